@@ -1,0 +1,123 @@
+# Build rules shared by every folder.
+#
+# Each source folder is one static library whose sources are the folder's
+# own .cpp/.c files (not its sub folders); each test folder is one test
+# program. Include paths are rooted at src/ and at the repository, so code
+# writes #include "system/IniAccess.h" or #include "setup/engine/SetupManager.h".
+
+set(KORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter -Werror)
+set(KORVANE_FP_FLAGS -msse2 -mfpmath=sse -ffp-contract=off)
+
+function(korvane_add_folders)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every direct sub folder of `dir` that has a CMakeLists.txt.
+function(korvane_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(korvane_common_options target)
+  target_compile_options(${target} PRIVATE ${KORVANE_WARNINGS} ${KORVANE_FP_FLAGS})
+  target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
+    _WIN32_WINNT=0x0601 WINVER=0x0601)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+endfunction()
+
+function(korvane_static_link target)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()
+
+# korvane_library(name [DEPS lib...] [SYSLIBS lib...])
+function(korvane_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSLIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(SORT sources)
+  add_library(${name} STATIC ${sources})
+  korvane_common_options(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSLIBS})
+endfunction()
+
+# korvane_program(name [GUI] [UNICODE] [OUTPUT_NAME text] SOURCES ... [DEPS ...] [SYSLIBS ...])
+function(korvane_program name)
+  cmake_parse_arguments(ARG "GUI;UNICODE" "OUTPUT_NAME" "SOURCES;DEPS;SYSLIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  korvane_common_options(${name})
+  korvane_static_link(${name})
+  if(ARG_GUI)
+    target_link_options(${name} PRIVATE -mwindows)
+  endif()
+  if(ARG_UNICODE)
+    target_compile_definitions(${name} PRIVATE UNICODE _UNICODE)
+    target_link_options(${name} PRIVATE -municode)
+  endif()
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_SYSLIBS})
+endfunction()
+
+# A stand-in program or DLL for the outside world, built into bin/doubles/.
+# korvane_double(name [DLL] [GUI] [OUTPUT_NAME text] SOURCES ... [DEPS ...] [SYSLIBS ...] [DEF file])
+function(korvane_double name)
+  cmake_parse_arguments(ARG "DLL;GUI" "OUTPUT_NAME;DEF" "SOURCES;DEPS;SYSLIBS" ${ARGN})
+  if(ARG_DLL)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "")
+    if(ARG_DEF)
+      target_sources(${name} PRIVATE ${ARG_DEF})
+    endif()
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_GUI)
+      target_link_options(${name} PRIVATE -mwindows)
+    endif()
+  endif()
+  korvane_common_options(${name})
+  korvane_static_link(${name})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/doubles
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/doubles)
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_SYSLIBS})
+  set_property(GLOBAL APPEND PROPERTY KORVANE_DOUBLES ${name})
+endfunction()
+
+# One test program per folder: every .cpp of the folder, GoogleTest's main.
+# korvane_test(name [LOCK] [TIMEOUT seconds] [DEPS ...] [SYSLIBS ...] [NEEDS target...])
+# LOCK: the program touches machine-wide state of the shared prefix (HKLM,
+# ProgramData, Start menu, services, named objects); such programs never run
+# at the same time. NEEDS: doubles or programs that must be built first.
+function(korvane_test name)
+  cmake_parse_arguments(ARG "LOCK" "TIMEOUT" "DEPS;SYSLIBS;NEEDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(SORT sources)
+  add_executable(${name} ${sources})
+  korvane_common_options(${name})
+  korvane_static_link(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_SYSLIBS} korvane_gtest_main)
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(ARG_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK machine)
+  endif()
+endfunction()

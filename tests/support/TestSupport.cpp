@@ -1,0 +1,191 @@
+#include "TestSupport.h"
+
+#include <shellapi.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace testsupport {
+
+std::string ProgramFolder() {
+    char buffer[MAX_PATH * 2] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof(buffer));
+    std::string path(buffer, length);
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+std::string DoublesFolder() { return ProgramFolder() + "doubles\\"; }
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<size_t>(count), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &result[0], count);
+    return result;
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int count = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string result(static_cast<size_t>(count), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &result[0], count, nullptr,
+                        nullptr);
+    return result;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return std::fclose(file) == 0 && written == bytes.size();
+}
+
+bool WriteFileWide(const std::string& path, const std::wstring& text) {
+    std::string bytes("\xFF\xFE", 2);
+    for (wchar_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    return WriteFileBytes(path, bytes);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.append(chunk, got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+void RemoveTree(const std::string& path) {
+    std::string base = path;
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    if (base.empty()) return;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((base + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string child = base + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesA(base.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(base.c_str());
+}
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    for (;;) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "kvtest-%lu-%u\\", GetCurrentProcessId(), counter++);
+        path_ = std::string(temp) + name;
+        if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+    }
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+int RunAndWait(const std::string& commandLine, const std::string& workingDir, DWORD timeoutMs) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::string command = commandLine;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &process)) {
+        return -1;
+    }
+    CloseHandle(process.hThread);
+    int result = -1;
+    if (::WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result = static_cast<int>(code);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+namespace {
+RecordingSeams* g_current = nullptr;
+
+int RecordBoxA(HWND, const char* text, const char* caption, UINT type) {
+    RecordingSeams& r = RecordingSeams::current();
+    r.boxes.push_back({text ? text : "", caption ? caption : "", type});
+    return r.boxAnswer;
+}
+int RecordBoxW(HWND, const wchar_t* text, const wchar_t* caption, UINT type) {
+    RecordingSeams& r = RecordingSeams::current();
+    r.boxes.push_back({Narrow(text ? text : L""), Narrow(caption ? caption : L""), type});
+    return r.boxAnswer;
+}
+void RecordSleep(DWORD ms) {
+    RecordingSeams& r = RecordingSeams::current();
+    r.sleeps.push_back(ms);
+    if (r.sleepHandler) r.sleepHandler(ms);
+}
+DWORD RecordWait(HANDLE object, DWORD ms) {
+    RecordingSeams& r = RecordingSeams::current();
+    r.waits.push_back(ms);
+    if (r.waitHandler) return r.waitHandler(object, ms);
+    return ::WaitForSingleObject(object, ms == INFINITE ? INFINITE : 0);
+}
+void RecordExit(UINT code) { throw ProcessEnded{code}; }
+void RecordDebugA(const char* text) { RecordingSeams::current().debugTexts.push_back(text ? text : ""); }
+void RecordDebugW(const wchar_t* text) {
+    RecordingSeams::current().debugTexts.push_back(Narrow(text ? text : L""));
+}
+BOOL RecordShutdown(char*, char*, DWORD, BOOL, BOOL) {
+    RecordingSeams& r = RecordingSeams::current();
+    ++r.shutdownRequests;
+    return r.shutdownResult;
+}
+}  // namespace
+
+RecordingSeams::RecordingSeams() : previous_(g_current) {
+    g_current = this;
+    platform::Seams& s = platform::seams();
+    s.messageBoxA = RecordBoxA;
+    s.messageBoxW = RecordBoxW;
+    s.sleep = RecordSleep;
+    s.waitForSingleObject = RecordWait;
+    s.exitProcess = RecordExit;
+    s.outputDebugStringA = RecordDebugA;
+    s.outputDebugStringW = RecordDebugW;
+    s.initiateSystemShutdownA = RecordShutdown;
+}
+
+RecordingSeams::~RecordingSeams() { g_current = previous_; }
+
+RecordingSeams& RecordingSeams::current() { return *g_current; }
+
+}  // namespace testsupport
