@@ -1,0 +1,23 @@
+// The finishing steps of a run:
+//   CSetupHelper                 install finish (cache copy, links, uninstall
+//                                entry) and uninstall finish (links, entry,
+//                                suite registry key, cache folder)
+//   DeleteRegistryTree[Recurse]  deletes a registry key with everything below it
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Room of the working buffer in which the tree deletion builds key paths.
+constexpr std::size_t kRegistryTreePathSize = 520;
+
+// Deletes root\subKey with all its sub keys and values; false when a key of
+// the tree (or subKey itself) stays. A subKey that does not fit the working
+// buffer, or an empty one (which would name root itself), deletes nothing.
+bool DeleteRegistryTree(HKEY root, const char* subKey);
+
+// Deletes the key named by path, depth first. path is the working buffer of
+// kRegistryTreePathSize characters; sub key paths are built in it. A sub key
+// whose path does not fit is left in place, and so are the keys above it.
+bool DeleteRegistryTreeRecurse(HKEY root, char* path);
