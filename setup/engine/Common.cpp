@@ -9,8 +9,14 @@
 #include <vector>
 
 #include "platform/Seams.h"
+#include "system/DMI.h"
+#include "system/Iohelp.h"
 
 namespace {
+
+constexpr unsigned char kBaseBoardInformation = 2;
+constexpr int kManufacturerOffset = 4;
+const char kMakerName[] = "ZENTRA";
 
 constexpr int kPathBufferSize = MAX_PATH;  // 260 characters with the terminator
 
@@ -120,6 +126,29 @@ int RunProcess(UnicodeString exe, UnicodeString params, bool wait, bool show) {
 void InstallIoDriver() { RunDriverInstaller(L"DrvResource\\Io\\ZnIoIns.exe"); }
 
 void InstallBoardDriver() { RunDriverInstaller(L"DrvResource\\QDRV\\qdIns.exe"); }
+
+void* MapPhysMemThunk(DWORD physicalAddress, DWORD length) {
+    return ZNIO_MapMem ? ZNIO_MapMem(physicalAddress, length) : nullptr;
+}
+
+void UnmapPhysMemThunk(void* mapping) {
+    if (ZNIO_UnmapMem) ZNIO_UnmapMem(mapping, 0);
+}
+
+std::string GetBoardVendor() {
+    vq::DmiReader reader(MapPhysMemThunk, UnmapPhysMemThunk);
+    if (!reader.Open()) return std::string();
+    for (; !reader.IsDone(); reader.Next()) {
+        if (reader.GetType() != kBaseBoardInformation) continue;
+        // The formatted part may be too short to hold the manufacturer's number.
+        const unsigned char* data = reader.GetData();
+        if (data[1] <= kManufacturerOffset) return std::string();
+        return reader.GetString(data[kManufacturerOffset]);
+    }
+    return std::string();
+}
+
+bool IsVendorBoard() { return ToUpper(GetBoardVendor().c_str()).find(kMakerName) != std::string::npos; }
 
 std::string ToUpper(const char* text) {
     std::string result = text ? text : "";

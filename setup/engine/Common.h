@@ -1,6 +1,8 @@
 // Free functions of the setup engine used by the driver set-up thread and the
 // finishing steps:
 //   RunProcess, InstallIoDriver, InstallBoardDriver  start the driver installers
+//   MapPhysMemThunk, UnmapPhysMemThunk               physical memory for the SMBIOS reader
+//   GetBoardVendor, IsVendorBoard                    the board-maker test
 //   ToUpper                                          upper-case copy of a text
 //   DeleteFolder, CopyFolder                         shell folder operations
 #pragma once
@@ -20,6 +22,16 @@ int RunProcess(UnicodeString exe, UnicodeString params, bool wait, bool show);
 // program's folder, hidden, and wait for them.
 void InstallIoDriver();
 void InstallBoardDriver();
+
+// The port-I/O library's map and unmap, in the form the SMBIOS reader takes
+// them; a missing entry point maps nothing and releases nothing.
+void* MapPhysMemThunk(DWORD physicalAddress, DWORD length);
+void UnmapPhysMemThunk(void* mapping);
+
+// The base-board manufacturer from the SMBIOS tables; "" when there is none.
+std::string GetBoardVendor();
+// Whether the base-board manufacturer names the suite's maker.
+bool IsVendorBoard();
 
 std::string ToUpper(const char* text);
 

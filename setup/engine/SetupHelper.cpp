@@ -3,9 +3,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "setup/engine/Common.h"
+#include "setup/engine/RegUnInstall.h"
+#include "setup/engine/ShortCut.h"
+
 namespace {
 
 constexpr DWORD kSubKeyNameSize = 260;
+constexpr int kAnsiPathSize = MAX_PATH;  // 259 characters and the terminator
+
+const char kSuiteRegistryKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
+
+// The wide program folder in the ANSI code page; empty when it does not fit.
+std::string ProgramFolderAnsi() {
+    const UnicodeString folder = ProgramFolderW();
+    char buffer[kAnsiPathSize];
+    if (folder.empty() ||
+        WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, buffer, kAnsiPathSize, nullptr, nullptr) == 0) {
+        return std::string();
+    }
+    return buffer;
+}
 
 class ScopedKey {
 public:
@@ -41,6 +59,34 @@ bool DeleteSubKeys(HKEY root, HKEY key, char* path, std::size_t end) {
 }
 
 }  // namespace
+
+CSetupHelper::CSetupHelper() : m_RegUnInstall(new CRegUnInstall), m_ShortCut(new CShortCut) {}
+
+CSetupHelper::~CSetupHelper() {
+    delete m_RegUnInstall;
+    delete m_ShortCut;
+}
+
+void CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
+    CopySetupFiles(cacheDir);
+    m_ShortCut->Create(rootDir, cacheDir);
+    m_RegUnInstall->Register();
+}
+
+void CSetupHelper::UninstallComplete(std::string cacheDir) {
+    m_ShortCut->Remove();
+    m_RegUnInstall->Unregister();
+    DeleteSuiteRegistryKey();
+    DeleteCacheFolder(cacheDir);
+}
+
+void CSetupHelper::CopySetupFiles(std::string cacheDir) {
+    CopyFolder(ProgramFolderAnsi().c_str(), cacheDir.c_str());
+}
+
+void CSetupHelper::DeleteCacheFolder(std::string cacheDir) { DeleteFolder(cacheDir.c_str()); }
+
+void CSetupHelper::DeleteSuiteRegistryKey() { DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSuiteRegistryKey); }
 
 bool DeleteRegistryTree(HKEY root, const char* subKey) {
     if (!subKey) return false;

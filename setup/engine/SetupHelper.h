@@ -8,6 +8,34 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
+
+class CRegUnInstall;
+class CShortCut;
+
+class CSetupHelper {
+public:
+    CSetupHelper();
+    ~CSetupHelper();
+    CSetupHelper(const CSetupHelper&) = delete;
+    CSetupHelper& operator=(const CSetupHelper&) = delete;
+
+    // Cache copy, Start-menu links, uninstall entry; each step runs whatever
+    // the previous ones achieved. Both folders end with a backslash.
+    void InstallComplete(std::string rootDir, std::string cacheDir);
+    // Links, uninstall entry, suite registry key, cache folder; likewise.
+    void UninstallComplete(std::string cacheDir);
+
+    // The running program's folder, contents and sub folders, into cacheDir.
+    void CopySetupFiles(std::string cacheDir);
+    void DeleteCacheFolder(std::string cacheDir);
+    // HKEY_LOCAL_MACHINE\SOFTWARE\ZENTRA\KORVANE_II\ with everything below it.
+    void DeleteSuiteRegistryKey();
+
+private:
+    CRegUnInstall* m_RegUnInstall;
+    CShortCut* m_ShortCut;
+};
 
 // Room of the working buffer in which the tree deletion builds key paths.
 constexpr std::size_t kRegistryTreePathSize = 520;

@@ -40,6 +40,67 @@ void Walk(const std::string& base, const std::string& relative, std::vector<std:
 
 }  // namespace
 
+const char kEntryKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
+const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II";
+const char kMakerKey[] = "SOFTWARE\\ZENTRA";
+
+std::string CacheMakerFolder() { return SpecialFolder(CSIDL_COMMON_APPDATA) + "ZENTRA\\"; }
+std::string CacheFolder() { return CacheMakerFolder() + "Korvane III\\"; }
+std::string StartMenuMakerFolder() { return SpecialFolder(CSIDL_COMMON_PROGRAMS) + "ZENTRA\\"; }
+
+SuiteMachineState::SuiteMachineState()
+    : cacheMakerExisted_(testsupport::DirectoryExists(CacheMakerFolder())),
+      makerKeyExisted_(KeyExists(HKEY_LOCAL_MACHINE, kMakerKey)) {
+    if (KeyExists(HKEY_LOCAL_MACHINE, kEntryKey)) leftovers_ += "uninstall entry; ";
+    if (KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey)) leftovers_ += "suite key; ";
+    if (testsupport::DirectoryExists(CacheFolder())) leftovers_ += "cache folder; ";
+    if (testsupport::DirectoryExists(StartMenuMakerFolder())) leftovers_ += "Start-menu folder; ";
+}
+
+SuiteMachineState::~SuiteMachineState() {
+    if (!leftovers_.empty()) return;  // not ours to remove
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey);
+    if (!makerKeyExisted_) RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
+    testsupport::RemoveTree(CacheFolder());
+    if (!cacheMakerExisted_) testsupport::RemoveTree(CacheMakerFolder());
+    testsupport::RemoveTree(StartMenuMakerFolder());
+}
+
+std::string ReadString(HKEY root, const std::string& path, const char* name) {
+    char buffer[1024] = {};
+    DWORD size = sizeof(buffer) - 1;
+    DWORD type = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+    const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return "<missing>";
+    return buffer;
+}
+
+std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    for (DWORD index = 0;; ++index) {
+        char name[300];
+        DWORD length = sizeof(name);
+        if (RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    RegCloseKey(key);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Quoted(const std::string& path) {
+    std::string text = "\"" + path;
+    if (!path.empty() && path.back() == '\\') text += '\\';
+    return text + "\"";
+}
+
 std::map<std::string, std::string> ReadRecord(const std::string& exePath) {
     std::map<std::string, std::string> record;
     const std::string bytes = testsupport::ReadFileBytes(exePath + ".record");

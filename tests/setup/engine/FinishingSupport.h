@@ -45,4 +45,37 @@ std::vector<std::string> FolderTree(const std::string& folder);
 
 std::string SpecialFolder(int csidl);  // with trailing backslash
 
+// REG_SZ value; "<missing>" when absent or of another type.
+std::string ReadString(HKEY root, const std::string& path, const char* name);
+std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // sorted
+
+// Quotes a path for a command line, so that a trailing backslash stays one.
+std::string Quoted(const std::string& path);
+
+// The machine-wide places of the finishing steps.
+extern const char kEntryKey[];  // under HKEY_LOCAL_MACHINE
+extern const char kSuiteKey[];  // under HKEY_LOCAL_MACHINE, without trailing backslash
+extern const char kMakerKey[];
+std::string CacheFolder();         // <common app data>\ZENTRA\Korvane III\ (expected)
+std::string CacheMakerFolder();    // <common app data>\ZENTRA\ (expected)
+std::string StartMenuMakerFolder();  // <common programs>\ZENTRA\ (expected)
+
+// Checks that none of those places holds anything of the suite when a test
+// starts, and removes what the test left there when it ends (including the
+// maker folders and key, when they were not there before).
+class SuiteMachineState {
+public:
+    SuiteMachineState();
+    ~SuiteMachineState();
+    SuiteMachineState(const SuiteMachineState&) = delete;
+    SuiteMachineState& operator=(const SuiteMachineState&) = delete;
+    // Empty when the machine was clean; else what was found.
+    const std::string& leftovers() const { return leftovers_; }
+
+private:
+    std::string leftovers_;
+    bool cacheMakerExisted_;
+    bool makerKeyExisted_;
+};
+
 }  // namespace finishing
