@@ -20,7 +20,7 @@
 namespace tessa {
 
 class WinFileFindA {
-   public:
+public:
     WinFileFindA();
     ~WinFileFindA();
     WinFileFindA(const WinFileFindA&) = delete;
@@ -37,14 +37,14 @@ class WinFileFindA {
     // The current entry; null while closed.
     WIN32_FIND_DATAA* GetFindData();
 
-   private:
+private:
     std::unique_ptr<WIN32_FIND_DATAA> findData;
     HANDLE handle;
     bool hasEntry;
 };
 
 class WinDirTraverser {
-   public:
+public:
     WinDirTraverser();
     ~WinDirTraverser();
     WinDirTraverser(const WinDirTraverser&) = delete;
@@ -60,7 +60,7 @@ class WinDirTraverser {
     void Next();
     void Close();
 
-   private:
+private:
     void PushSearch();
     void SkipExhaustedSearches();
     void PopSearch();
@@ -72,7 +72,7 @@ class WinDirTraverser {
 };
 
 class WinFileEnumerater {
-   public:
+public:
     WinDirTraverser traverser;
 };
 

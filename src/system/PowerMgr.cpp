@@ -9,7 +9,7 @@ namespace {
 const char kShutdownPrivilege[] = "SeShutdownPrivilege";
 
 class TokenHandle {
-   public:
+public:
     TokenHandle() = default;
     ~TokenHandle() {
         if (handle_) CloseHandle(handle_);
@@ -19,7 +19,7 @@ class TokenHandle {
     HANDLE* receive() { return &handle_; }
     HANDLE get() const { return handle_; }
 
-   private:
+private:
     HANDLE handle_ = nullptr;
 };
 

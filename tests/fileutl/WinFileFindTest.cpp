@@ -64,14 +64,15 @@ std::vector<std::string> SortedListing(const std::string& pattern) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return entries;
-    do entries.push_back(Describe(data));
-    while (FindNextFileA(find, &data));
+    do {
+        entries.push_back(Describe(data));
+    } while (FindNextFileA(find, &data));
     FindClose(find);
     return Sorted(entries);
 }
 
 class CurrentDirectoryGuard {
-   public:
+public:
     explicit CurrentDirectoryGuard(const std::string& directory) {
         char saved[MAX_PATH] = {};
         GetCurrentDirectoryA(MAX_PATH, saved);
@@ -82,7 +83,7 @@ class CurrentDirectoryGuard {
     CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
     CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
 
-   private:
+private:
     std::string saved_;
 };
 
@@ -178,6 +179,8 @@ struct OrderCase {
     bool recursive;
     const char* expected;  // entries in walk order, '/' after folders
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 
 class WalkOrder : public ::testing::TestWithParam<OrderCase> {};
 
@@ -284,7 +287,7 @@ TEST(WinDirTraverser, PassesOverASubFolderGoneBeforeItIsEntered) {
 
 // Removes a folder and its one file through the long-path form.
 class LongFolder {
-   public:
+public:
     LongFolder(const std::string& path, const std::string& file)
         : folder_(L"\\\\?\\" + testsupport::Widen(path)),
           file_(folder_ + L"\\" + testsupport::Widen(file)) {
@@ -301,7 +304,7 @@ class LongFolder {
     LongFolder& operator=(const LongFolder&) = delete;
     bool created() const { return created_; }
 
-   private:
+private:
     std::wstring folder_;
     std::wstring file_;
     bool created_ = false;

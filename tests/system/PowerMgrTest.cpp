@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "platform/Seams.h"
@@ -20,7 +21,7 @@ const char kDebug[] = "SeDebugPrivilege";
 
 // Puts a privilege back as it was (held ones only).
 class PrivilegeRestorer {
-   public:
+public:
     explicit PrivilegeRestorer(const char* name) : name_(name), saved_(StateOfPrivilege(name)) {}
     ~PrivilegeRestorer() {
         if (saved_ == PrivilegeState::Missing) return;
@@ -30,7 +31,7 @@ class PrivilegeRestorer {
     PrivilegeRestorer(const PrivilegeRestorer&) = delete;
     PrivilegeRestorer& operator=(const PrivilegeRestorer&) = delete;
 
-   private:
+private:
     const char* name_;
     PrivilegeState saved_;
 };
@@ -170,7 +171,7 @@ TEST(RebootSystem, AsksOnceForALocalRestartWithThePrivilegeOnThenSwitchesItOff) 
 
 // Makes Wine report Windows 98 to the probe program while it lives.
 class ReportedVersionOverride {
-   public:
+public:
     explicit ReportedVersionOverride(const char* version) {
         HKEY key = nullptr;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
@@ -184,7 +185,7 @@ class ReportedVersionOverride {
     ReportedVersionOverride(const ReportedVersionOverride&) = delete;
     ReportedVersionOverride& operator=(const ReportedVersionOverride&) = delete;
 
-   private:
+private:
     static constexpr const char* kKey = "Software\\Wine\\AppDefaults\\powerprobe.exe";
 };
 
@@ -206,6 +207,8 @@ struct ProbeCase {
     const char* arguments;
     const char* expected;
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
 
 class PowerProbe : public ::testing::TestWithParam<ProbeCase> {};
 

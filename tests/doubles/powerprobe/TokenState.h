@@ -23,7 +23,7 @@ inline const char* StateName(PrivilegeState state) {
 }
 
 class ProcessToken {
-   public:
+public:
     ProcessToken() {
         OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &handle_);
     }
@@ -34,7 +34,7 @@ class ProcessToken {
     ProcessToken& operator=(const ProcessToken&) = delete;
     HANDLE get() const { return handle_; }
 
-   private:
+private:
     HANDLE handle_ = nullptr;
 };
 
