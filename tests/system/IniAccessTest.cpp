@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <ostream>
 #include <string>
-#include <vector>
 
 #include "support/TestSupport.h"
 #include "system/IniAccess.h"
@@ -45,6 +47,8 @@ struct DoublingCase {
     size_t valueLength;
     std::uint32_t bufferAfterRead;
 };
+
+void PrintTo(const DoublingCase& c, std::ostream* os) { *os << c.valueLength << " characters"; }
 
 class IniDoubling : public ::testing::TestWithParam<DoublingCase> {};
 
@@ -152,6 +156,8 @@ struct ListCase {
     size_t firstKeyLength;  // the section holds this key and "b"
     std::uint32_t bufferAfterRead;
 };
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << "first key of " << c.firstKeyLength << " characters"; }
 
 class IniListDoubling : public ::testing::TestWithParam<ListCase> {};
 

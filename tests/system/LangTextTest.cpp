@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
-#include <vector>
 
 #include "support/TestSupport.h"
 #include "system/IniAccess.h"
@@ -49,6 +49,10 @@ struct ChoiceCase {
     const char* map;  // null: no map file
     const char* name;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << "id " << std::hex << c.id << ", map " << (c.map ? c.map : "(none)");
+}
 
 class LanguageChoice : public LangTexts, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -101,6 +105,8 @@ struct TextCase {
     bool unescape;
     const wchar_t* expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.about; }
 
 class TextLookup : public LangTexts, public ::testing::WithParamInterface<TextCase> {};
 

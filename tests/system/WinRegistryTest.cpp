@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -79,6 +80,8 @@ struct StringCase {
     const char* expected;  // out after the call ("unchanged" when refused)
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.about; }
+
 class RegReadString : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(RegReadString, FollowsTheTypeRule) {
@@ -155,6 +158,8 @@ struct DwordCase {
     DWORD expected;
 };
 
+void PrintTo(const DwordCase& c, std::ostream* os) { *os << c.about; }
+
 class RegReadDword : public ::testing::TestWithParam<DwordCase> {};
 
 TEST_P(RegReadDword, AcceptsOnlyRegDword) {
@@ -200,20 +205,31 @@ TEST(RegAccessor, WriteDwordStoresFourBytesOfRegDword) {
 
 // ---------------------------------------------------------------- Open
 
-TEST(RegAccessor, OpenWithoutCreateOnAMissingKeyFails) {
+TEST(RegAccessor, FailedOpenLeavesTheAccessorUnbound) {
     TestKey test(HKEY_CURRENT_USER);
-    {
-        tessa::RegAccessor reg;
-        EXPECT_FALSE(reg.Open(HKEY_CURRENT_USER, test.path().c_str(), false));
-        EXPECT_FALSE(reg.IsOpen());
-        EXPECT_EQ(nullptr, reg.SubKeys());
-        EXPECT_EQ(nullptr, reg.Values());
-        std::string out = "unchanged";
-        EXPECT_FALSE(reg.ReadString("x", out));
-        EXPECT_FALSE(reg.WriteString("x", "y"));
-        reg.Flush();
+    const std::string missing = test.path();
+    const std::string leadingBackslash = "\\" + test.path();
+    const struct {
+        const char* about;
+        const std::string& path;
+        bool create;
+    } cases[] = {{"missing key without create", missing, false},
+                 {"path with a leading backslash", leadingBackslash, true}};
+    for (const auto& c : cases) {
+        {
+            tessa::RegAccessor reg;
+            EXPECT_FALSE(reg.Open(HKEY_CURRENT_USER, c.path.c_str(), c.create)) << c.about;
+            EXPECT_FALSE(reg.IsOpen());
+            EXPECT_EQ(nullptr, reg.SubKeys());
+            EXPECT_EQ(nullptr, reg.Values());
+            std::string out = "unchanged";
+            EXPECT_FALSE(reg.ReadString("x", out));
+            EXPECT_EQ("unchanged", out);
+            EXPECT_FALSE(reg.WriteString("x", "y"));
+            reg.Flush();
+        }  // the destructor has nothing to close
+        EXPECT_FALSE(test.Exists()) << c.about;
     }
-    EXPECT_FALSE(test.Exists());
 }
 
 TEST(RegAccessor, OpenWithCreateMakesTheKeyAndOpensAnExistingOne) {
@@ -278,6 +294,28 @@ TEST(RegAccessor, AttachedPredefinedKeyStaysOpenAfterClose) {
     HKEY software = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software));
     RegCloseKey(software);
+}
+
+// Wine ignores closing a predefined key, so an ordinary handle shows it too.
+TEST(RegAccessor, AttachedKeyIsNeverClosed) {
+    TestKey test(HKEY_CURRENT_USER);
+    test.SetRaw("Name", REG_SZ, Bytes("kept", 5));
+    HKEY handle = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, test.path().c_str(), 0, KEY_ALL_ACCESS, &handle));
+    {
+        tessa::RegAccessor reg;
+        ASSERT_TRUE(reg.Attach(handle));
+        std::string out;
+        EXPECT_TRUE(reg.ReadString("Name", out));
+        EXPECT_EQ("kept", out);
+        reg.Close();
+        ASSERT_TRUE(reg.Attach(handle));
+    }
+    DWORD values = 0;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                              nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1u, values);
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(handle));
 }
 
 TEST(RegAccessor, DeleteSubKeyRemovesOnlyAKeyWithoutSubKeys) {
