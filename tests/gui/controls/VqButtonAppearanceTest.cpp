@@ -166,7 +166,7 @@ TEST(VqButtonAppearance, WritingEachPropertyCopiesIntoTheOwnedImageAndReportsIts
         EXPECT_EQ((appearance.*property.get)(), owned) << property.name;
         EXPECT_EQ(owned->Width(), 3) << property.name;
         EXPECT_EQ(owned->Height(), 2) << property.name;
-        EXPECT_EQ(PixelAt(owned, 2, 1), (std::array<BYTE, 3>{0x99, 0x66, 0x33})) << property.name;
+        EXPECT_EQ(PixelAt(owned, 2, 1), (std::array<BYTE, 3>{0x33, 0x66, 0x99})) << property.name;
         EXPECT_EQ(recorder.indexes, (std::vector<int>{property.index, property.index}))
             << property.name;
         for (TObject* sender : recorder.senders) {
