@@ -30,48 +30,25 @@ const DWORD kServicePollLimitMs = 2000;
 
 // ---- owners of the handles used here --------------------------------------
 
-class ScopedKey {
+template <typename Handle, typename Result, Result(WINAPI* Close)(Handle)>
+class ScopedHandleOf {
 public:
-    ScopedKey() = default;
-    ~ScopedKey() {
-        if (key_) RegCloseKey(key_);
+    explicit ScopedHandleOf(Handle handle = nullptr) : handle_(handle) {}
+    ~ScopedHandleOf() {
+        if (handle_) Close(handle_);
     }
-    ScopedKey(const ScopedKey&) = delete;
-    ScopedKey& operator=(const ScopedKey&) = delete;
-    HKEY* receive() { return &key_; }
-    HKEY get() const { return key_; }
+    ScopedHandleOf(const ScopedHandleOf&) = delete;
+    ScopedHandleOf& operator=(const ScopedHandleOf&) = delete;
+    Handle get() const { return handle_; }
+    Handle* receive() { return &handle_; }
 
 private:
-    HKEY key_ = nullptr;
+    Handle handle_;
 };
 
-class ScopedHandle {
-public:
-    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-    ~ScopedHandle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-class ScopedServiceHandle {
-public:
-    explicit ScopedServiceHandle(SC_HANDLE handle) : handle_(handle) {}
-    ~ScopedServiceHandle() {
-        if (handle_) CloseServiceHandle(handle_);
-    }
-    ScopedServiceHandle(const ScopedServiceHandle&) = delete;
-    ScopedServiceHandle& operator=(const ScopedServiceHandle&) = delete;
-    SC_HANDLE get() const { return handle_; }
-
-private:
-    SC_HANDLE handle_;
-};
+using ScopedKey = ScopedHandleOf<HKEY, LONG, RegCloseKey>;
+using ScopedHandle = ScopedHandleOf<HANDLE, BOOL, CloseHandle>;
+using ScopedServiceHandle = ScopedHandleOf<SC_HANDLE, BOOL, CloseServiceHandle>;
 
 // ---- application record ---------------------------------------------------
 
@@ -406,7 +383,7 @@ unsigned CSetupManager::GetAppCount() const { return static_cast<unsigned>(m_App
 bool CSetupManager::ReadAppInfo(const std::string& iniPath, _KORVANE_APP_INFOW* info) {
     if (!IsExistingFile(iniPath)) return false;
     vq::IniAccessor ini;
-    ini.Open(iniPath.c_str());
+    if (!ini.Open(iniPath.c_str())) return false;  // out of memory: the record stays untouched
     const std::string name = ReadIniText(ini, "Name", "");
     ConvertInto(name, info->Name);
     ConvertInto(ReadIniText(ini, "DisplayName", name), info->DisplayName);
@@ -425,8 +402,7 @@ bool CSetupManager::ReadAppInfo(const std::string& iniPath, _KORVANE_APP_INFOW* 
         std::string installedVersion;
         if (IsExistingFile(installedIni)) {
             vq::IniAccessor installed;
-            installed.Open(installedIni.c_str());
-            installedVersion = ReadIniText(installed, "Version", "");
+            if (installed.Open(installedIni.c_str())) installedVersion = ReadIniText(installed, "Version", "");
         }
         ConvertInto(installedVersion, info->InstalledVersion);
     }

@@ -142,17 +142,23 @@ DWORD ReadEnginePid(const std::string& programPath, DWORD waitMs) {
     }
 }
 
-void EndProcessById(DWORD pid) {
+void EndEngine(const std::string& programPath) {
+    const DWORD pid = ReadEnginePid(programPath, 0);
     if (pid == 0) return;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process) return;
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, 5000);
+    char image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameA(process, 0, image, &size) && lstrcmpiA(image, programPath.c_str()) == 0) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
+    }
     CloseHandle(process);
 }
 
-RunningEngine::RunningEngine(const std::string& folder, const std::string& name, DWORD lingerMs) {
-    const std::string program = InstallSetupEngine(folder, name);
+RunningEngine::RunningEngine(const std::string& folder, const std::string& name, DWORD lingerMs)
+    : program_(InstallSetupEngine(folder, name)) {
+    const std::string& program = program_;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -167,7 +173,7 @@ RunningEngine::RunningEngine(const std::string& folder, const std::string& name,
     pid_ = ReadEnginePid(program);
 }
 
-RunningEngine::~RunningEngine() { EndProcessById(pid_); }
+RunningEngine::~RunningEngine() { EndEngine(program_); }
 
 void RemovePcaService() {
     SC_HANDLE manager = OpenManager();

@@ -48,8 +48,9 @@ std::map<std::string, std::string> ReadUninstallRecord(const std::string& folder
 std::string InstallSetupEngine(const std::string& folder, const std::string& name);
 // The id that a started setup-engine double wrote next to itself; 0 if none.
 DWORD ReadEnginePid(const std::string& programPath, DWORD waitMs = 5000);
-// Ends the process with that id (a double this test started).
-void EndProcessById(DWORD pid);
+// Ends the setup-engine double started from that path, found by the id it
+// wrote; nothing when that id now belongs to another program.
+void EndEngine(const std::string& programPath);
 
 // A setup-engine double started by the test itself and ended by its id.
 class RunningEngine {
@@ -61,6 +62,7 @@ public:
     DWORD pid() const { return pid_; }
 
 private:
+    std::string program_;
     DWORD pid_ = 0;
 };
 

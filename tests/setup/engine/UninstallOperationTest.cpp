@@ -48,7 +48,7 @@ protected:
         seams_.waitHandler = CappedWait;
     }
     void TearDown() override {
-        for (const std::string& program : engines_) enginetest::EndProcessById(enginetest::ReadEnginePid(program, 0));
+        for (const std::string& program : engines_) enginetest::EndEngine(program);
     }
 
     // Registers the uninstall double as the application "Foo" with a
@@ -209,6 +209,18 @@ TEST_F(UninstallTest, WaitUntilFileGoneCountsItsPauses) {
 
 // ---- what no result code of the program's own covers -------------------
 
+// A REG_SZ value of that many characters stored without a terminator.
+void SetUnterminatedUninstall(size_t length) {
+    enginetest::CreateSuiteKey("Foo");
+    HKEY key = nullptr;
+    const std::string path = std::string(enginetest::kSuiteKey) + "\\Foo";
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    const std::wstring text = L"C:\\" + std::wstring(length - 3, L'u');
+    RegSetValueExW(key, L"Uninstall", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                   static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
 TEST_F(UninstallTest, UnreadableUninstallProgramGivesCode4) {
     struct Row {
         const char* what;
@@ -218,6 +230,7 @@ TEST_F(UninstallTest, UnreadableUninstallProgramGivesCode4) {
         {"no value", [] { enginetest::CreateSuiteKey("Foo"); }},
         {"empty value", [] { SetSuiteValue("Foo", "Uninstall", ""); }},
         {"value too long", [] { SetSuiteValue("Foo", "Uninstall", "C:\\" + std::string(300, 'u')); }},
+        {"value filling the buffer without terminator", [] { SetUnterminatedUninstall(MAX_PATH); }},
     };
     for (const Row& row : rows) {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, enginetest::kSuiteKey);
