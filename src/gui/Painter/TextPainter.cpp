@@ -298,6 +298,32 @@ void OuterGlowTextOnlyArgb(TOuterGlowTextPainter* painter, Target* target, const
 }
 
 template <class Char>
+void OuterGlowArgb(TOuterGlowTextPainter* painter, TCanvas* canvas, const Char* text, TRect* rect,
+                   UINT format) {
+    OuterGlowArgbOnCanvas(painter, canvas, text, rect, format);
+}
+template <class Char>
+void OuterGlowArgb(TOuterGlowTextPainter* painter, TBitmap* bitmap, const Char* text, TRect* rect,
+                   UINT format) {
+    OuterGlowArgbIntoBitmap(painter, bitmap, text, rect, format);
+}
+
+TCanvas* CanvasOf(TCanvas* canvas) { return canvas; }
+TCanvas* CanvasOf(TBitmap* bitmap) { return bitmap->Canvas(); }
+
+template <class Target, class Char>
+void OuterGlowDraw(TOuterGlowTextPainter* painter, Target* target, const Char* text, TRect* rect,
+                   UINT format, bool alphaTarget, bool alphaBlend) {
+    if (!alphaTarget) {
+        OuterGlowNormal(painter, target, CanvasOf(target), text, rect, format, alphaBlend);
+    } else if (painter->Radius == 0) {
+        OuterGlowTextOnlyArgb(painter, target, text, rect, format, alphaBlend);
+    } else {
+        OuterGlowArgb(painter, target, text, rect, format);
+    }
+}
+
+template <class Char>
 void OuterGlowMeasure(TOuterGlowTextPainter* painter, TCanvas* canvas, const Char* text,
                       TRect* rect, UINT format) {
     painter->TRadiateTextPainter::CalcRect(canvas, text, rect, format);
@@ -646,43 +672,19 @@ void TRadiateTextPainter::RenderGlow(TBitmap* bitmap, const TRect& rect, bool pr
 
 void TOuterGlowTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                                      bool alphaTarget, bool alphaBlend) {
-    if (!alphaTarget) {
-        OuterGlowNormal(this, canvas, canvas, text, rect, format, alphaBlend);
-    } else if (Radius == 0) {
-        OuterGlowTextOnlyArgb(this, canvas, text, rect, format, alphaBlend);
-    } else {
-        OuterGlowArgbOnCanvas(this, canvas, text, rect, format);
-    }
+    OuterGlowDraw(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect,
                                      UINT format, bool alphaTarget, bool alphaBlend) {
-    if (!alphaTarget) {
-        OuterGlowNormal(this, canvas, canvas, text, rect, format, alphaBlend);
-    } else if (Radius == 0) {
-        OuterGlowTextOnlyArgb(this, canvas, text, rect, format, alphaBlend);
-    } else {
-        OuterGlowArgbOnCanvas(this, canvas, text, rect, format);
-    }
+    OuterGlowDraw(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                                      bool alphaTarget, bool alphaBlend) {
-    if (!alphaTarget) {
-        OuterGlowNormal(this, bitmap, bitmap->Canvas(), text, rect, format, alphaBlend);
-    } else if (Radius == 0) {
-        OuterGlowTextOnlyArgb(this, bitmap, text, rect, format, alphaBlend);
-    } else {
-        OuterGlowArgbIntoBitmap(this, bitmap, text, rect, format);
-    }
+    OuterGlowDraw(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect,
                                      UINT format, bool alphaTarget, bool alphaBlend) {
-    if (!alphaTarget) {
-        OuterGlowNormal(this, bitmap, bitmap->Canvas(), text, rect, format, alphaBlend);
-    } else if (Radius == 0) {
-        OuterGlowTextOnlyArgb(this, bitmap, text, rect, format, alphaBlend);
-    } else {
-        OuterGlowArgbIntoBitmap(this, bitmap, text, rect, format);
-    }
+    OuterGlowDraw(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect,
                                      UINT format) {
