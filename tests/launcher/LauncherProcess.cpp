@@ -175,6 +175,17 @@ std::vector<DWORD> CaptureScreen(const RECT& area) {
     return pixels;
 }
 
+std::vector<DWORD> CaptureSettledScreen(const RECT& area, DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    std::vector<DWORD> previous = CaptureScreen(area);
+    for (;;) {
+        Sleep(100);
+        std::vector<DWORD> current = CaptureScreen(area);
+        if (current == previous || GetTickCount64() >= deadline) return current;
+        previous = std::move(current);
+    }
+}
+
 std::vector<std::string> ServerRuns(const std::string& folder, size_t atLeast, DWORD milliseconds) {
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
     std::vector<std::string> runs;

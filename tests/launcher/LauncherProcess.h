@@ -62,6 +62,11 @@ HWND WaitForWindow(DWORD processId, const std::string& className, const std::str
 // The screen's pixels inside `area` (0x00RRGGBB, rows top-down).
 std::vector<DWORD> CaptureScreen(const RECT& area);
 
+// The screen inside `area` once it has stopped changing (two shots 100 ms
+// apart alike), so that a window of another program that is just opening or
+// closing does not count; the last shot when it never settles.
+std::vector<DWORD> CaptureSettledScreen(const RECT& area, DWORD milliseconds);
+
 // Lines of the server double's run file, each a run; waits up to
 // `milliseconds` for at least `atLeast` complete lines.
 std::vector<std::string> ServerRuns(const std::string& folder, size_t atLeast, DWORD milliseconds);

@@ -226,9 +226,11 @@ TEST_F(LauncherTest, NameTakenByAnEventLeavesTheHiddenDialogUntilClosedFromOutsi
     ASSERT_NE(event, nullptr);
     LauncherFolder folder;
 
-    // The screen where the dialog would appear, before and while it lives.
+    // The screen where the dialog would appear (its template puts it at the
+    // top left corner), before and while it lives.
     const RECT screenArea = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    const std::vector<DWORD> before = launchertest::CaptureScreen(screenArea);
+    const RECT cornerArea = {0, 0, std::min(800L, screenArea.right), std::min(600L, screenArea.bottom)};
+    const std::vector<DWORD> before = launchertest::CaptureSettledScreen(cornerArea, 5000);
 
     DebuggedProcess launcher(folder.launcher(), folder.dir.path());
     ASSERT_TRUE(launcher.started());
@@ -243,15 +245,22 @@ TEST_F(LauncherTest, NameTakenByAnEventLeavesTheHiddenDialogUntilClosedFromOutsi
 
     RECT dialogArea = {};
     GetWindowRect(dialog, &dialogArea);
-    IntersectRect(&dialogArea, &dialogArea, &screenArea);
-    const std::vector<DWORD> after = launchertest::CaptureScreen(screenArea);
-    ASSERT_EQ(after.size(), before.size());
+    ASSERT_TRUE(IntersectRect(&dialogArea, &dialogArea, &cornerArea)) << "the dialog is not in the corner";
+    // Windows of tests running beside this one may come and go: a difference
+    // counts only when it stays.
     size_t changedInDialogArea = 0;
-    for (LONG y = dialogArea.top; y < dialogArea.bottom; ++y) {
-        for (LONG x = dialogArea.left; x < dialogArea.right; ++x) {
-            const size_t i = static_cast<size_t>(y) * screenArea.right + x;
-            changedInDialogArea += before[i] != after[i];
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::vector<DWORD> after = launchertest::CaptureSettledScreen(cornerArea, 3000);
+        ASSERT_EQ(after.size(), before.size());
+        changedInDialogArea = 0;
+        for (LONG y = dialogArea.top; y < dialogArea.bottom; ++y) {
+            for (LONG x = dialogArea.left; x < dialogArea.right; ++x) {
+                const size_t i = static_cast<size_t>(y) * cornerArea.right + x;
+                changedInDialogArea += before[i] != after[i];
+            }
         }
+        if (changedInDialogArea == 0) break;
+        Sleep(500);
     }
     EXPECT_EQ(changedInDialogArea, 0u) << "the screen under the dialog changed";
 
