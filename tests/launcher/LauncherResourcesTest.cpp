@@ -160,65 +160,70 @@ constexpr DWORD kFrameStyles = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMEN
 constexpr WORD kButton = 0x0080;
 constexpr WORD kStatic = 0x0082;
 
-TEST_F(LauncherResourcesTest, MainDialogIsAVisibleModalFramePopupInTheTaskbar) {
+struct ExpectedItem {
+    WORD classAtom;
+    int id;
+    short x, y, cx, cy;
+    DWORD typeMask, type;  // (style & typeMask) == type
+    DWORD alsoStyle;       // further style bits that must be set
+    const wchar_t* text;   // null: the title is the ordinal below
+    WORD titleOrdinal;
+};
+
+struct ExpectedDialog {
+    const char* name;
+    WORD id;
+    const wchar_t* caption;
+    short cx, cy;
+    bool visible;    // marked visible in the template
+    bool inTaskbar;  // WS_EX_APPWINDOW
+    std::vector<ExpectedItem> items;
+};
+
+class LauncherDialogTest : public LauncherResourcesTest, public ::testing::WithParamInterface<ExpectedDialog> {};
+
+TEST_P(LauncherDialogTest, TemplateHasTheSizeStylesFontAndControls) {
     ASSERT_NE(module_.get(), nullptr);
-    const DialogTemplate dialog = Dialog(102);
-    EXPECT_EQ(dialog.caption, L"Skylet Server Launcher");
-    EXPECT_EQ(dialog.cx, 320);
-    EXPECT_EQ(dialog.cy, 200);
-    EXPECT_EQ(dialog.style & (kFrameStyles | WS_VISIBLE), kFrameStyles | WS_VISIBLE);
-    EXPECT_TRUE(dialog.exStyle & WS_EX_APPWINDOW);
+    const ExpectedDialog& expected = GetParam();
+    const DialogTemplate dialog = Dialog(expected.id);
+    EXPECT_EQ(dialog.caption, expected.caption);
+    EXPECT_EQ(dialog.cx, expected.cx);
+    EXPECT_EQ(dialog.cy, expected.cy);
+    EXPECT_EQ(dialog.style & (kFrameStyles | WS_VISIBLE), kFrameStyles | (expected.visible ? WS_VISIBLE : 0));
+    EXPECT_EQ((dialog.exStyle & WS_EX_APPWINDOW) != 0, expected.inTaskbar);
     EXPECT_EQ(dialog.pointSize, 8);
     EXPECT_EQ(dialog.typeface, L"MS Shell Dlg");
-    ASSERT_EQ(dialog.items.size(), 3u);
-
-    const DialogItem& ok = dialog.items[0];
-    EXPECT_EQ(std::make_tuple(ok.classAtom, ok.id, ok.x, ok.y, ok.cx, ok.cy),
-              std::make_tuple(kButton, IDOK, short{209}, short{179}, short{50}, short{14}));
-    EXPECT_EQ(ok.style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
-    EXPECT_EQ(ok.text, L"OK");
-
-    const DialogItem& cancel = dialog.items[1];
-    EXPECT_EQ(std::make_tuple(cancel.classAtom, cancel.id, cancel.x, cancel.y, cancel.cx, cancel.cy),
-              std::make_tuple(kButton, IDCANCEL, short{263}, short{179}, short{50}, short{14}));
-    EXPECT_EQ(cancel.style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
-    EXPECT_EQ(cancel.text, L"Cancel");
-
-    const DialogItem& text = dialog.items[2];
-    EXPECT_EQ(std::make_tuple(text.classAtom, text.x, text.y, text.cx, text.cy),
-              std::make_tuple(kStatic, short{10}, short{96}, short{300}, short{8}));
-    EXPECT_EQ(text.style & SS_TYPEMASK, static_cast<DWORD>(SS_CENTER));
-    EXPECT_EQ(text.text, L"TODO: Place dialog controls here.");
+    ASSERT_EQ(dialog.items.size(), expected.items.size());
+    for (size_t i = 0; i < expected.items.size(); ++i) {
+        const DialogItem& item = dialog.items[i];
+        const ExpectedItem& want = expected.items[i];
+        SCOPED_TRACE("control " + std::to_string(i));
+        EXPECT_EQ(std::make_tuple(item.classAtom, item.id, item.x, item.y, item.cx, item.cy),
+                  std::make_tuple(want.classAtom, want.id, want.x, want.y, want.cx, want.cy));
+        EXPECT_EQ(item.style & want.typeMask, want.type);
+        EXPECT_EQ(item.style & want.alsoStyle, want.alsoStyle);
+        if (want.text) {
+            EXPECT_EQ(item.text, want.text);
+        } else {
+            EXPECT_EQ(item.titleOrdinal, want.titleOrdinal);
+        }
+    }
 }
 
-TEST_F(LauncherResourcesTest, AboutDialogShowsTheIconTheNameAndAnOkButton) {
-    ASSERT_NE(module_.get(), nullptr);
-    const DialogTemplate dialog = Dialog(100);
-    EXPECT_EQ(dialog.caption, L"About Skylet Server Launcher");
-    EXPECT_EQ(dialog.cx, 170);
-    EXPECT_EQ(dialog.cy, 62);
-    EXPECT_EQ(dialog.style & (kFrameStyles | WS_VISIBLE), kFrameStyles);
-    EXPECT_FALSE(dialog.exStyle & WS_EX_APPWINDOW);
-    EXPECT_EQ(dialog.pointSize, 8);
-    EXPECT_EQ(dialog.typeface, L"MS Shell Dlg");
-    ASSERT_EQ(dialog.items.size(), 3u);
-
-    const DialogItem& icon = dialog.items[0];
-    EXPECT_EQ(std::make_tuple(icon.classAtom, icon.x, icon.y, icon.cx, icon.cy, icon.titleOrdinal),
-              std::make_tuple(kStatic, short{14}, short{14}, short{21}, short{20}, WORD{128}));
-    EXPECT_EQ(icon.style & SS_TYPEMASK, static_cast<DWORD>(SS_ICON));
-
-    const DialogItem& name = dialog.items[1];
-    EXPECT_EQ(std::make_tuple(name.classAtom, name.x, name.y, name.cx, name.cy),
-              std::make_tuple(kStatic, short{42}, short{14}, short{114}, short{8}));
-    EXPECT_TRUE(name.style & SS_NOPREFIX);
-    EXPECT_EQ(name.text, L"Skylet Server Launcher, Version 1.0");
-
-    const DialogItem& ok = dialog.items[2];
-    EXPECT_EQ(std::make_tuple(ok.classAtom, ok.id, ok.x, ok.y, ok.cx, ok.cy),
-              std::make_tuple(kButton, IDOK, short{113}, short{41}, short{50}, short{14}));
-    EXPECT_EQ(ok.style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, LauncherDialogTest,
+    ::testing::Values(
+        ExpectedDialog{"Main", 102, L"Skylet Server Launcher", 320, 200, true, true,
+                       {{kButton, IDOK, 209, 179, 50, 14, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0, L"OK", 0},
+                        {kButton, IDCANCEL, 263, 179, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, 0, L"Cancel", 0},
+                        {kStatic, -1, 10, 96, 300, 8, SS_TYPEMASK, SS_CENTER, 0,
+                         L"TODO: Place dialog controls here.", 0}}},
+        ExpectedDialog{"About", 100, L"About Skylet Server Launcher", 170, 62, false, false,
+                       {{kStatic, -1, 14, 14, 21, 20, SS_TYPEMASK, SS_ICON, 0, nullptr, 128},
+                        {kStatic, -1, 42, 14, 114, 8, SS_TYPEMASK, SS_LEFT, SS_NOPREFIX,
+                         L"Skylet Server Launcher, Version 1.0", 0},
+                        {kButton, IDOK, 113, 41, 50, 14, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0, L"OK", 0}}}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LauncherResourcesTest, AboutMenuText) {
     ASSERT_NE(module_.get(), nullptr);
