@@ -125,6 +125,21 @@ TEST(TextPainters, NewOuterGlowPainterHasTheConstructorValues) {
     EXPECT_NE(painter->Factory, fresh.Factory);  // every painter its own kernel cache
 }
 
+struct WatchedFactory : OuterGlowFilterFactory {
+    explicit WatchedFactory(bool* gone) : gone_(gone) {}
+    ~WatchedFactory() override { *gone_ = true; }
+    bool* gone_;
+};
+
+TEST(TextPainters, ReleaseOfAGlowPainterEndsItWithItsFactory) {
+    TOuterGlowTextPainter* painter = NewOuterGlowTextPainter();
+    delete painter->Factory;
+    bool gone = false;
+    painter->Factory = new WatchedFactory(&gone);
+    painter->Release();
+    EXPECT_TRUE(gone);
+}
+
 // --- Measuring: plain size, plus 2 x radius, plus the offset; Left and Top stay.
 
 TEST(TextPainters, CalcRectAddsTheMarginsToTheMeasuredSize) {
