@@ -96,28 +96,36 @@ struct Reference {
     TOuterGlowTextPainter* painter;
 };
 
-// --- Without an offset the effect draws straight into the target -----------
+// --- Without an offset the effect draws straight into the target, in its font
 
-TEST(VqOuterGlowTextEffectPainter, WithoutOffsetDrawsLikeItsGlowPainterAndLeavesTheEffectFont) {
-    VqTextRadiationEffect effect;
-    SetGlow(effect, 2);
-    TBitmap target;
-    Fill(target, 80, 40, kBackground);
-    SetOtherFont(target.Canvas()->Font());
-    TBitmap expected;
-    Fill(expected, 80, 40, kBackground);
-    expected.Canvas()->Font()->Assign(effect.Font());
-    Reference reference(effect);
-    TRect rect(5, 4, 75, 36);
-    TRect expectedRect = rect;
+TEST(VqOuterGlowTextEffectPainter, WithoutOffsetDrawsLikeItsGlowPainterInTheEffectsFont) {
+    for (bool onCanvas : {false, true}) {
+        VqTextRadiationEffect effect;
+        SetGlow(effect, 2);
+        TBitmap target;
+        Fill(target, 80, 40, kBackground);
+        SetOtherFont(target.Canvas()->Font());
+        TBitmap expected;
+        Fill(expected, 80, 40, kBackground);
+        expected.Canvas()->Font()->Assign(effect.Font());
+        Reference reference(effect);
+        TRect rect(5, 4, 75, 36);
+        TRect expectedRect = rect;
 
-    effect.GetPainter()->DrawText(&target, L"Wg", &rect, kTopLeft, false, true);
-    reference.painter->DrawText(&expected, L"Wg", &expectedRect, kTopLeft, false, true);
+        if (onCanvas) {
+            effect.GetPainter()->DrawText(target.Canvas(), L"Wg", &rect, kTopLeft, false, true);
+            reference.painter->DrawText(expected.Canvas(), L"Wg", &expectedRect, kTopLeft, false,
+                                        true);
+        } else {
+            effect.GetPainter()->DrawText(&target, L"Wg", &rect, kTopLeft, false, true);
+            reference.painter->DrawText(&expected, L"Wg", &expectedRect, kTopLeft, false, true);
+        }
 
-    EXPECT_EQ(rect, TRect(5, 4, 75, 36));
-    EXPECT_GT(CountChanged(target, rect, kBackground), 0);
-    EXPECT_TRUE(SamePixels(target, expected));
-    EXPECT_TRUE(SameFont(target.Canvas()->Font(), effect.Font()));
+        EXPECT_EQ(rect, TRect(5, 4, 75, 36)) << onCanvas;
+        EXPECT_GT(CountChanged(target, rect, kBackground), 0) << onCanvas;
+        EXPECT_TRUE(SamePixels(target, expected)) << onCanvas;
+        EXPECT_TRUE(SameFont(target.Canvas()->Font(), effect.Font())) << onCanvas;
+    }
 }
 
 // --- With an offset everything moves, on a copy, inside the rectangle ------
@@ -187,28 +195,7 @@ TEST(VqOuterGlowTextEffectPainter, AnOffsetOfOneMovesTheTextByOnePixel) {
     }
 }
 
-// --- On a canvas and when measuring, the effect's font is put on the canvas -
-
-TEST(VqOuterGlowTextEffectPainter, OnACanvasDrawsInTheEffectsFont) {
-    VqTextRadiationEffect effect;
-    SetGlow(effect, 2);
-    TBitmap target;
-    Fill(target, 80, 40, kBackground);
-    SetOtherFont(target.Canvas()->Font());
-    TBitmap expected;
-    Fill(expected, 80, 40, kBackground);
-    expected.Canvas()->Font()->Assign(effect.Font());
-    Reference reference(effect);
-    TRect rect(2, 2, 78, 38);
-    TRect expectedRect = rect;
-
-    effect.GetPainter()->DrawText(target.Canvas(), L"Wg", &rect, kTopLeft, false, true);
-    reference.painter->DrawText(expected.Canvas(), L"Wg", &expectedRect, kTopLeft, false, true);
-
-    EXPECT_TRUE(SameFont(target.Canvas()->Font(), effect.Font()));
-    EXPECT_GT(CountChanged(target, rect, kBackground), 0);
-    EXPECT_TRUE(SamePixels(target, expected));
-}
+// --- Measuring puts the effect's font on the canvas first -----------------
 
 TEST(VqOuterGlowTextEffectPainter, MeasuresWithTheEffectsFontWhateverTheCanvasHad) {
     VqTextRadiationEffect effect;
