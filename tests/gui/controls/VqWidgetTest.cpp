@@ -457,3 +457,124 @@ TEST(VqWidget, AnInvisibleWidgetPaintsNothingAndFiresNoOnPaint) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Images and the buffered path
+
+// Within one per channel: the system's AlphaBlend may round differently.
+bool Near(kittest::Pixel actual, kittest::Pixel expected) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (a - e > 1 || e - a > 1) return false;
+    }
+    return true;
+}
+
+TEST(VqWidget, DrawImageBlendsByTheTargetFormatAndTheAlphaFormat) {
+    // One straight-alpha pixel (blue 200, green 100, red 50, alpha 128) over
+    // (blue 0, green 0, red 255); constant alpha 255.
+    const kittest::Pixel image = 0x803264C8;
+    const kittest::Pixel below = 0xFFFF0000;
+    struct Case {
+        const char* name;
+        TPixelFormat target;
+        VqAlphaFormat format;
+        kittest::Pixel expected;  // colour bytes
+        bool exact;
+        kittest::Pixel imageAfter;
+    };
+    const Case cases[] = {
+        // Premultiplied in place (c * 128 div 255), then a plain copy.
+        {"32-bit, ignored", pf32bit, vafIgnored, 0x193264, true, 0x80193264},
+        // Premultiplied, then over the target: c + 255 * 127 / 255.
+        {"32-bit, defined", pf32bit, vafDefined, 0x983264, false, 0x80193264},
+        {"32-bit, premultiplied as it is", pf32bit, vafPremultiplied, 0xB064C8, false, image},
+        // The software blend of straight colours: trunc(c * k + d * (1 - k)).
+        {"24-bit, ignored", pf24bit, vafIgnored, 0x983264, true, image},
+        {"24-bit, defined", pf24bit, vafDefined, 0x983264, true, image},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VqWidget widget;
+        widget.SetAlphaFormat(c.format);
+        TBitmap picture;
+        kittest::Prepare(picture, pf32bit, 1, 1, image);
+        TBitmap target;
+        kittest::Prepare(target, c.target, 4, 4, below);
+        widget.DrawImage(&target, TPoint(2, 1), &picture);
+
+        const kittest::Pixel actual = kittest::PixelAt(target, 2, 1) & 0xFFFFFF;
+        if (c.exact) {
+            EXPECT_EQ(c.expected, actual) << std::hex << actual;
+        } else {
+            EXPECT_TRUE(Near(actual, c.expected)) << std::hex << actual;
+        }
+        EXPECT_EQ(below & 0xFFFFFF, kittest::PixelAt(target, 1, 1) & 0xFFFFFF);
+        EXPECT_EQ(c.imageAfter, kittest::PixelAt(picture, 0, 0));
+    }
+}
+
+TEST(VqWidget, DrawImageAppliesTheConstantAlpha) {
+    VqWidget widget;
+    widget.SetAlphaValue(0);
+    TBitmap picture;
+    kittest::Prepare(picture, pf32bit, 1, 1, 0xFFFFFFFF);
+    TBitmap target;
+    kittest::Prepare(target, pf32bit, 2, 2, 0xFF102030);
+    widget.DrawImage(&target, TPoint(0, 0), &picture);
+    EXPECT_TRUE(Near(kittest::PixelAt(target, 0, 0) & 0xFFFFFF, 0x102030));
+}
+
+// Writes opaque pixels that tell their own buffer position: blue 10 * x, green 10 * y.
+class BufferedWidget : public VqWidget {
+public:
+    BufferedWidget() { SetStyle(vq::WidgetStyles{vq::wsAlphaBuffer}); }
+    void SetScrollOrigin(TPoint origin) { scrollOrigin_ = origin; }
+    void Paint(TBitmap* target, const TRect& rect) override {
+        paintedInto = target;
+        paintedRect = rect;
+        for (int y = 0; y < target->Height(); ++y) {
+            for (int x = 0; x < target->Width(); ++x) {
+                kittest::SetPixelAt(*target, x, y, 0xFF000000 | ((10 * y) << 8) | (10 * x));
+            }
+        }
+    }
+    TBitmap* paintedInto = nullptr;
+    TRect paintedRect;
+};
+
+TEST(VqWidget, TheBufferedPathPaintsAtTheLargestSizeAndBlendsFromTheScrollOrigin) {
+    BufferedWidget widget;
+    widget.SetBounds(0, 0, 6, 5);
+    widget.SetBounds(3, 2, 4, 3);
+    widget.SetScrollOrigin(TPoint(1, 2));
+    int onPaint = 0;
+    widget.OnPaint = [&](VqWidget*) { ++onPaint; };
+
+    TBitmap target;
+    kittest::Prepare(target, pf32bit, 12, 10, 0xFF777777);
+    SetViewportOrgEx(target.Canvas()->Handle(), 1, 1, nullptr);
+    widget.PaintTo(&target);
+
+    EXPECT_NE(&target, widget.paintedInto);
+    EXPECT_EQ((TRect(0, 0, 6, 5)), widget.paintedRect);
+    EXPECT_EQ(1, onPaint);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            // The widget's box in pixels: (4, 3) to (8, 6); buffer pixel = scroll origin + offset.
+            const bool inside = x >= 4 && x < 8 && y >= 3 && y < 6;
+            const kittest::Pixel expected =
+                inside ? ((10 * (y - 3 + 2)) << 8) | (10 * (x - 4 + 1)) : 0x777777;
+            EXPECT_TRUE(Near(kittest::PixelAt(target, x, y) & 0xFFFFFF, expected))
+                << std::hex << kittest::PixelAt(target, x, y);
+        }
+    }
+    POINT origin = {};
+    GetViewportOrgEx(target.Canvas()->Handle(), &origin);
+    EXPECT_EQ(1, origin.x);
+}
+
+}  // namespace
