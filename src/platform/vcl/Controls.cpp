@@ -304,17 +304,6 @@ void TControl::InvalidateOnParent(const TRect& rect) const {
     InvalidateRect(parent_->handle_, &area, !controlStyle_.Contains(csOpaque));
 }
 
-void TControl::Update() {
-    TWinControl* windowed = dynamic_cast<TWinControl*>(this);
-    if (windowed != nullptr) {
-        if (windowed->HandleAllocated()) {
-            UpdateWindow(windowed->handle_);
-        }
-    } else if (parent_ != nullptr && parent_->HandleAllocated()) {
-        UpdateWindow(parent_->handle_);
-    }
-}
-
 bool TControl::MouseCapture() const {
     const TWinControl* windowed = dynamic_cast<const TWinControl*>(this);
     if (windowed != nullptr) {

@@ -182,8 +182,6 @@ public:
     // Asks for a repaint of the whole control: a windowless one invalidates
     // its rectangle of the parent's window.
     virtual void Invalidate();
-    // Repaints now.
-    void Update();
 
     // Holds the mouse: every mouse message goes to this control until released.
     bool MouseCapture() const;

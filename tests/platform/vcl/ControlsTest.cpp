@@ -397,12 +397,12 @@ TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
     EXPECT_EQ(0, hidden->paints);
 }
 
-TEST(TGraphicControl, InvalidateRepaintsOnlyThroughTheParentsWindow) {
+TEST(TGraphicControl, InvalidateMarksItsRectangleOfTheParentsWindowForTheNextPaint) {
     Log log;
+    // Wine keeps no update region for a hidden window: this one is shown.
     PaintedControl host(nullptr);
     host.SetBounds(0, 0, 40, 30);
     auto* graphic = new GraphicProbe(&host, TRect(10, 10, 20, 20), log, "g");
-    UpdateWindow(host.Handle());
     ValidateRect(host.Handle(), nullptr);
     graphic->paints = 0;
 
@@ -410,8 +410,9 @@ TEST(TGraphicControl, InvalidateRepaintsOnlyThroughTheParentsWindow) {
     RECT dirty = {};
     ASSERT_TRUE(GetUpdateRect(host.Handle(), &dirty, FALSE));
     EXPECT_EQ((TRect(10, 10, 20, 20)), TRect(dirty));
-    graphic->Update();
+    SendMessageW(host.Handle(), WM_PAINT, 0, 0);  // the window's own paint, through BeginPaint
     EXPECT_EQ(1, graphic->paints);
+    EXPECT_EQ(1, host.paints);
     EXPECT_FALSE(GetUpdateRect(host.Handle(), &dirty, FALSE));
 }
 
