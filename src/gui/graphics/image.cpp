@@ -183,33 +183,40 @@ void CopyBitmapToBitmap(TBitmap* dest, const TRect* rect, TGraphic* src, const T
     }
 }
 
-void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
-                         BYTE alpha) {
+namespace {
+
+using Compose = void (*)(TBitmap* dest, const TRect* rect, TBitmap* src, const TPoint* point,
+                         BYTE alpha);
+
+// Copies the canvas's rectangle into a temporary of the format, composes the
+// source onto it and copies it back.
+void DrawThroughTemporary(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
+                          BYTE alpha, TPixelFormat format, Compose compose) {
     TBitmap* source = AsBitmap(src);
     if (source == nullptr) {
         return;
     }
     TBitmap temporary;
-    temporary.SetPixelFormat(pf24bit);
+    temporary.SetPixelFormat(format);
     CopyCanvasToBitmap(dest, &temporary, rect);
     const TRect whole(0, 0, rect->Width(), rect->Height());
-    BlendBitmapClipped(&temporary, &whole, source, point, alpha);
+    compose(&temporary, &whole, source, point, alpha);
     const TPoint origin(0, 0);
     CopyBitmapToCanvas(dest, rect, &temporary, &origin);
 }
 
+}  // namespace
+
+void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
+                         BYTE alpha) {
+    DrawThroughTemporary(dest, rect, src, point, alpha, pf24bit, BlendBitmapClipped);
+}
+
 void DrawBlended(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point, BYTE alpha) {
-    TBitmap* source = AsBitmap(src);
-    if (source == nullptr) {
-        return;
-    }
-    TBitmap temporary;
-    temporary.SetPixelFormat(pf32bit);
-    CopyCanvasToBitmap(dest, &temporary, rect);
-    const TRect whole(0, 0, rect->Width(), rect->Height());
-    AlphaBlendBitmapClipped(&temporary, &whole, source, point, alpha);
-    const TPoint origin(0, 0);
-    CopyBitmapToCanvas(dest, rect, &temporary, &origin);
+    DrawThroughTemporary(dest, rect, src, point, alpha, pf32bit,
+                         [](TBitmap* d, const TRect* r, TBitmap* s, const TPoint* p, BYTE a) {
+                             AlphaBlendBitmapClipped(d, r, s, p, a);
+                         });
 }
 
 bool TakeConvertedImage(int status, HBITMAP handle, TBitmap* bitmap) {
