@@ -168,6 +168,11 @@ VqWidget* VqWidget::Child(int index) const {
     return (*children_)[static_cast<size_t>(index)];
 }
 
+VqWidget* VqWidget::ButtonTarget(int lx, int ly) {
+    VqWidget* target = GetCaptureChild();
+    return target != nullptr ? target : ChildAt(lx, ly);
+}
+
 std::vector<VqWidget*> VqWidget::ChildrenCopy() const {
     return children_ ? *children_ : std::vector<VqWidget*>();
 }
@@ -240,10 +245,7 @@ void VqWidget::HandleMouseDown(TMouseButton button, TShiftState shift, int x, in
     }
     const int lx = x - left_ + scrollOrigin_.x;
     const int ly = y - top_ + scrollOrigin_.y;
-    VqWidget* target = GetCaptureChild();
-    if (target == nullptr) {
-        target = ChildAt(lx, ly);
-    }
+    VqWidget* target = ButtonTarget(lx, ly);
     if (target != nullptr) {
         SetCaptureTo(target);
         target->HandleMouseDown(button, shift, lx, ly);
@@ -266,10 +268,7 @@ void VqWidget::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int 
     }
     const int lx = x - left_ + scrollOrigin_.x;
     const int ly = y - top_ + scrollOrigin_.y;
-    VqWidget* target = GetCaptureChild();
-    if (target == nullptr) {
-        target = ChildAt(lx, ly);
-    }
+    VqWidget* target = ButtonTarget(lx, ly);
     if (target != nullptr) {
         target->HandleMouseUp(button, shift, lx, ly);
         if (!target->HasCapture()) {

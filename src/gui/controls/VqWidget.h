@@ -160,6 +160,8 @@ protected:
 private:
     bool Eligible(const VqWidget* child) const { return child->visible_ && child->enabled_; }
     std::vector<VqWidget*> ChildrenCopy() const;
+    // Who takes a press or release at local (lx, ly): the capture child, else the child there.
+    VqWidget* ButtonTarget(int lx, int ly);
     void PaintPlain(TBitmap* target);
     void PaintBuffered(TBitmap* target);
 

@@ -62,4 +62,12 @@ inline void Prepare(TBitmap& bitmap, TPixelFormat format, int width, int height,
     Fill(bitmap, value);
 }
 
+// The DC's clip region equals `expected` (device coordinates).
+inline bool ClipRegionIs(HDC dc, HRGN expected) {
+    HRGN actual = CreateRectRgn(0, 0, 0, 0);
+    const bool same = GetClipRgn(dc, actual) == 1 && EqualRgn(expected, actual);
+    DeleteObject(actual);
+    return same;
+}
+
 }  // namespace kittest

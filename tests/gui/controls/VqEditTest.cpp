@@ -127,10 +127,7 @@ TEST_F(VqEditTest, PixelsOutsideTheCallersClipRegionKeepTheirContent) {
 
     edit_->PaintToBackBuffer(&target, true, false);
     ExpectCopy(target, 7, 6, [](int x, int y) { return x < 20 && y < 12; });
-    HRGN after = CreateRectRgn(0, 0, 0, 0);
-    ASSERT_EQ(1, GetClipRgn(dc, after));
-    EXPECT_TRUE(EqualRgn(clip, after));
-    DeleteObject(after);
+    EXPECT_TRUE(kittest::ClipRegionIs(dc, clip));
     DeleteObject(clip);
 }
 

@@ -435,10 +435,7 @@ TEST(VqWidget, PaintToClipsEachWidgetToItsBoxAndPaintsLaterChildrenOnTop) {
     GetViewportOrgEx(dc, &origin);
     EXPECT_EQ(4, origin.x);
     EXPECT_EQ(1, origin.y);
-    HRGN after = CreateRectRgn(0, 0, 0, 0);
-    ASSERT_EQ(1, GetClipRgn(dc, after));
-    EXPECT_TRUE(EqualRgn(clip, after));
-    DeleteObject(after);
+    EXPECT_TRUE(kittest::ClipRegionIs(dc, clip));
     DeleteObject(clip);
 }
 
