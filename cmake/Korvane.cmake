@@ -28,7 +28,9 @@ function(korvane_add_subfolders dir)
 endfunction()
 
 function(korvane_common_options target)
-  target_compile_options(${target} PRIVATE ${KORVANE_WARNINGS} ${KORVANE_FP_FLAGS})
+  # Only the compilers take these; windres gets the definitions alone.
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:C,CXX>:${KORVANE_WARNINGS} ${KORVANE_FP_FLAGS}>)
   target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
     _WIN32_WINNT=0x0601 WINVER=0x0601)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,509 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A component that writes its name into a log when it is freed.
+class LoggedComponent : public TComponent {
+public:
+    LoggedComponent(TComponent* owner, Log& log, std::string name)
+        : TComponent(owner), log_(log), name_(std::move(name)) {}
+    ~LoggedComponent() override { log_.push_back(name_); }
+
+private:
+    Log& log_;
+    std::string name_;
+};
+
+// ---- An owner frees what it owns, the last inserted first
+
+TEST(TComponent, OwnerFreesItsComponentsLastFirst) {
+    Log log;
+    auto* owner = new LoggedComponent(nullptr, log, "owner");
+    new LoggedComponent(owner, log, "a");
+    auto* b = new LoggedComponent(owner, log, "b");
+    new LoggedComponent(b, log, "b.child");
+    new LoggedComponent(owner, log, "c");
+    EXPECT_EQ(3, owner->ComponentCount());
+    EXPECT_EQ(owner, b->Owner());
+
+    delete owner;
+    // A component's own destructor runs before it frees what it owns.
+    EXPECT_EQ((Log{"owner", "c", "b", "b.child", "a"}), log);
+}
+
+TEST(TComponent, AComponentFreedFirstLeavesItsOwnersList) {
+    Log log;
+    TComponent owner(nullptr);
+    auto* a = new LoggedComponent(&owner, log, "a");
+    auto* b = new LoggedComponent(&owner, log, "b");
+    delete a;
+    ASSERT_EQ(1, owner.ComponentCount());
+    EXPECT_EQ(b, owner.Components(0));
+}
+
+TEST(TComponent, InsertComponentMovesItFromItsFormerOwner) {
+    Log log;
+    TComponent first(nullptr);
+    {
+        TComponent second(nullptr);
+        auto* moved = new LoggedComponent(&first, log, "moved");
+        second.InsertComponent(moved);
+        EXPECT_EQ(0, first.ComponentCount());
+        EXPECT_EQ(&second, moved->Owner());
+        second.RemoveComponent(moved);
+        EXPECT_EQ(nullptr, moved->Owner());
+        first.InsertComponent(moved);
+    }
+    EXPECT_TRUE(log.empty());  // the second owner no longer owned it
+    EXPECT_EQ(1, first.ComponentCount());
+}
+
+TEST(TComponentDeathTest, ComponentsOutsideTheListIsAnAssertion) {
+    TComponent owner(nullptr);
+    EXPECT_EXIT(owner.Components(0), testing::ExitedWithCode(3), "Assertion failed: .*file Controls");
+}
+
+// ---- Windows: made on demand, parent windows follow parent controls
+
+// A hidden top-level host window for the tests. (Wine waits two seconds for
+// the display when a shown top-level window goes away.)
+class Host : public TCustomControl {
+public:
+    explicit Host(TComponent* owner = nullptr) : TCustomControl(owner) {
+        SetVisible(false);
+        SetBounds(0, 0, 200, 120);
+    }
+};
+
+TEST(TWinControl, WindowIsMadeOnFirstUseWithTheChildWindowsOfItsControls) {
+    Host host;
+    auto* child = new TCustomControl(&host);
+    child->SetParent(&host);
+    child->SetBounds(10, 20, 30, 40);
+    EXPECT_FALSE(host.HandleAllocated());
+    EXPECT_FALSE(child->HandleAllocated());
+
+    const HWND window = host.Handle();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(child->HandleAllocated());
+    EXPECT_EQ(window, GetParent(child->Handle()));
+    EXPECT_EQ(&host, TWinControl::FindControl(window));
+    RECT place = {};
+    GetWindowRect(child->Handle(), &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ((TRect(10, 20, 40, 60)), TRect(place));
+
+    // A control that joins a parent with a window gets its own at once.
+    auto* late = new TCustomControl(&host);
+    late->SetParent(&host);
+    ASSERT_TRUE(late->HandleAllocated());
+    EXPECT_EQ(window, GetParent(late->Handle()));
+}
+
+TEST(TWinControl, ReparentingMovesTheWindowAndKeepsItsText) {
+    Host first;
+    Host second;
+    auto* edit = new TEdit(&first);
+    edit->SetParent(&first);
+    SetWindowTextW(edit->Handle(), L"typed");
+    second.Handle();
+
+    edit->SetParent(&second);
+    EXPECT_EQ(0, first.ControlCount());
+    ASSERT_EQ(1, second.ControlCount());
+    EXPECT_EQ(second.Handle(), GetParent(edit->Handle()));
+    EXPECT_EQ(L"typed", edit->Text());
+}
+
+TEST(TWinControl, AParentFreedFirstDetachesItsChildrenAndDestroysTheirWindows) {
+    TComponent owner(nullptr);
+    auto* parent = new Host(&owner);
+    auto* child = new TEdit(&owner);
+    child->SetParent(parent);
+    const HWND childWindow = child->Handle();
+    SetWindowTextW(childWindow, L"kept");
+
+    delete parent;
+    EXPECT_FALSE(IsWindow(childWindow));
+    EXPECT_EQ(nullptr, child->Parent());
+    EXPECT_FALSE(child->HandleAllocated());
+    EXPECT_EQ(L"kept", child->Text());
+    ASSERT_EQ(1, owner.ComponentCount());  // the child lives on with its owner
+}
+
+TEST(TWinControl, FreeingAControlDestroysItsWindowAndLeavesItsParent) {
+    Host host;
+    auto* child = new TCustomControl(nullptr);
+    child->SetParent(&host);
+    const HWND childWindow = child->Handle();
+    delete child;
+    EXPECT_FALSE(IsWindow(childWindow));
+    EXPECT_EQ(0, host.ControlCount());
+}
+
+// ---- Enabled and visible reach the window
+
+TEST(TWinControl, EnabledAndVisibleReachTheWindow) {
+    Host host;
+    auto* child = new TCustomControl(&host);
+    child->SetParent(&host);
+    child->SetEnabled(false);
+    child->SetVisible(false);
+    host.Handle();
+    EXPECT_FALSE(IsWindowEnabled(child->Handle()));
+    EXPECT_FALSE(IsWindowVisible(child->Handle()));
+
+    child->SetEnabled(true);
+    child->SetVisible(true);
+    EXPECT_TRUE(IsWindowEnabled(child->Handle()));
+    EXPECT_NE(0, GetWindowLongPtrW(child->Handle(), GWL_STYLE) & WS_VISIBLE);
+}
+
+// ---- Message dispatch order
+
+class RecordingControl : public TCustomControl {
+public:
+    explicit RecordingControl(TComponent* owner) : TCustomControl(owner) {
+        SetVisible(false);
+        SetBounds(0, 0, 50, 40);
+        OnClick = [this](TObject*) { log.push_back("OnClick"); };
+        OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+            log.push_back("OnMouseDown " + Describe(b, s, x, y));
+        };
+        OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+            log.push_back("OnMouseUp " + Describe(b, s, x, y));
+        };
+        OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+            log.push_back("OnKeyDown " + std::to_string(key));
+            if (key == 'X') key = 0;
+        };
+    }
+    static std::string Describe(TMouseButton b, TShiftState s, int x, int y) {
+        return std::string(b == mbLeft ? "left" : b == mbRight ? "right" : "middle") +
+               (s.Contains(ssLeft) ? "+L" : "") + " " + std::to_string(x) + "," + std::to_string(y);
+    }
+
+    void WndProc(TMessage& message) override {
+        if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONUP) log.push_back("WndProc");
+        TCustomControl::WndProc(message);
+    }
+    void Dispatch(TMessage& message) override {
+        if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONUP) log.push_back("Dispatch");
+        if (message.Msg == WM_CAPTURECHANGED) log.push_back("WM_CAPTURECHANGED");
+        if (message.Msg == WM_CHAR) log.push_back("WM_CHAR reached the default");
+        if (message.Msg == WM_KEYDOWN) log.push_back("WM_KEYDOWN reached the default");
+        TCustomControl::Dispatch(message);
+    }
+
+    Log log;
+
+protected:
+    void MouseDown(TMouseButton b, TShiftState s, int x, int y) override {
+        log.push_back(std::string("MouseDown captured=") + (GetCapture() == Handle() ? "yes" : "no"));
+        TCustomControl::MouseDown(b, s, x, y);
+    }
+    void Click() override {
+        log.push_back("Click");
+        TCustomControl::Click();
+    }
+};
+
+LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+TEST(TWinControl, LeftPressAndReleaseInsideRunInTheVclOrder) {
+    RecordingControl control(nullptr);
+    const HWND window = control.Handle();
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 6));
+    EXPECT_EQ(window, GetCapture());
+    SendMessageW(window, WM_LBUTTONUP, 0, At(7, 8));
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_EQ((Log{"WndProc", "Dispatch", "MouseDown captured=yes", "OnMouseDown left+L 5,6", "WndProc",
+                   "Dispatch", "WM_CAPTURECHANGED", "Click", "OnClick", "OnMouseUp left 7,8"}),
+              control.log);
+}
+
+TEST(TWinControl, ClickNeedsALeftReleaseInsideAfterALeftPress) {
+    struct Case {
+        const char* name;
+        UINT down, up;
+        WPARAM downFlags;
+        int upX, upY;
+        bool clicks;
+    };
+    const Case cases[] = {
+        {"left inside", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 49, 39, true},
+        {"left released right of it", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 50, 10, false},
+        {"left released above it", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 10, -1, false},
+        {"right", WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, 10, 10, false},
+        {"middle", WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, 10, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingControl control(nullptr);
+        SendMessageW(control.Handle(), c.down, c.downFlags, At(10, 10));
+        SendMessageW(control.Handle(), c.up, 0, At(c.upX, c.upY));
+        const bool clicked = std::find(control.log.begin(), control.log.end(), "OnClick") != control.log.end();
+        EXPECT_EQ(c.clicks, clicked);
+        EXPECT_EQ(nullptr, GetCapture());
+    }
+}
+
+TEST(TWinControl, AKeyHandlerThatClearsTheKeyKeepsItFromTheWindow) {
+    RecordingControl control(nullptr);
+    SendMessageW(control.Handle(), WM_KEYDOWN, 'A', 0);
+    SendMessageW(control.Handle(), WM_KEYDOWN, 'X', 0);
+    EXPECT_EQ((Log{"OnKeyDown 65", "WM_KEYDOWN reached the default", "OnKeyDown 88"}), control.log);
+}
+
+// ---- Windowless children take the mouse messages over them
+
+class GraphicProbe : public TGraphicControl {
+public:
+    GraphicProbe(TWinControl* parent, const TRect& bounds, Log& log, std::string name, TColor color = clRed)
+        : TGraphicControl(parent), log_(log), name_(std::move(name)), fill_(color) {
+        SetParent(parent);
+        SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+            log_.push_back(name_ + " down " + RecordingControl::Describe(b, s, x, y));
+        };
+        OnMouseMove = [this](TObject*, TShiftState, int x, int y) {
+            log_.push_back(name_ + " move " + std::to_string(x) + "," + std::to_string(y));
+        };
+        OnClick = [this](TObject*) { log_.push_back(name_ + " click"); };
+    }
+    int paints = 0;
+
+protected:
+    void Paint() override {
+        ++paints;
+        Canvas()->Brush()->SetColor(fill_);
+        // Larger than the control: the clip keeps the fill inside it.
+        Canvas()->FillRect(TRect(-50, -50, 500, 500));
+    }
+
+private:
+    Log& log_;
+    std::string name_;
+    TColor fill_;
+};
+
+TEST(TGraphicControl, TheTopmostVisibleEnabledChildTakesTheMouseInItsCoordinates) {
+    Log log;
+    RecordingControl host(nullptr);
+    host.SetBounds(0, 0, 100, 100);
+    new GraphicProbe(&host, TRect(10, 10, 40, 40), log, "under");
+    auto* over = new GraphicProbe(&host, TRect(20, 20, 50, 50), log, "over");
+    auto* hidden = new GraphicProbe(&host, TRect(0, 0, 100, 100), log, "hidden");
+    hidden->SetVisible(false);
+    auto* disabled = new GraphicProbe(&host, TRect(0, 0, 100, 100), log, "disabled");
+    disabled->SetEnabled(false);
+
+    const HWND window = host.Handle();
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(25, 30));   // both: the later one
+    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, At(90, 95));    // captured: still "over"
+    SendMessageW(window, WM_LBUTTONUP, 0, At(45, 45));             // inside "over": click
+    SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, At(12, 12));  // only "under"
+    SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, At(80, 80));  // nobody: the host
+    EXPECT_EQ((Log{"over down left+L 5,10", "over move 70,75", "over click", "under down right 2,2"}), log);
+    EXPECT_EQ(1, std::count(host.log.begin(), host.log.end(), "OnMouseDown right 80,80"));
+    EXPECT_EQ(1, std::count_if(host.log.begin(), host.log.end(),
+                               [](const std::string& entry) { return entry.rfind("OnMouse", 0) == 0; }));
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_EQ(over, host.GraphicControlAt(45, 45));
+}
+
+TEST(TGraphicControl, APressOnTheHostKeepsTheMouseFromTheChildren) {
+    Log log;
+    RecordingControl host(nullptr);
+    host.SetBounds(0, 0, 100, 100);
+    new GraphicProbe(&host, TRect(50, 50, 90, 90), log, "child");
+    SendMessageW(host.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+    SendMessageW(host.Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(60, 60));
+    SendMessageW(host.Handle(), WM_LBUTTONUP, 0, At(60, 60));
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- Painting through the canvas
+
+TColor PixelAt(TBitmap& bitmap, int x, int y) {
+    const BYTE* p = static_cast<const BYTE*>(bitmap.ScanLine(y)) + 4 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+struct Surface {
+    explicit Surface(int width, int height) {
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(width, height);
+    }
+    HDC dc() { return bitmap.Canvas()->Handle(); }
+    TBitmap bitmap;
+};
+
+class PaintedControl : public TCustomControl {
+public:
+    explicit PaintedControl(TComponent* owner) : TCustomControl(owner) {}
+    int paints = 0;
+
+protected:
+    void Paint() override {
+        ++paints;
+        Canvas()->Brush()->SetColor(clBlue);
+        Canvas()->FillRect(TRect(0, 0, 5, 5));
+    }
+};
+
+TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
+    Log log;
+    PaintedControl host(nullptr);
+    host.SetVisible(false);
+    host.SetBounds(0, 0, 40, 30);
+    host.SetColor(clWhite);
+    auto* graphic = new GraphicProbe(&host, TRect(10, 10, 20, 15), log, "g", clRed);
+    auto* hidden = new GraphicProbe(&host, TRect(0, 0, 40, 30), log, "h", clLime);
+    hidden->SetVisible(false);
+    auto* windowed = new PaintedControl(&host);
+    windowed->SetParent(&host);
+    windowed->SetBounds(30, 20, 8, 8);
+    windowed->SetColor(clBlack);
+
+    Surface surface(60, 50);
+    surface.bitmap.Canvas()->Brush()->SetColor(clGray);
+    surface.bitmap.Canvas()->FillRect(TRect(0, 0, 60, 50));
+    host.PaintTo(surface.dc(), 3, 4);
+
+    struct Probe {
+        int x, y;
+        TColor color;
+    };
+    const Probe probes[] = {
+        {2, 3, clGray},    {3, 4, clBlue},    {7, 8, clBlue},    {8, 9, clWhite},  {42, 33, clWhite},
+        {43, 34, clGray},  {13, 14, clRed},   {22, 18, clRed},   {23, 18, clWhite}, {22, 19, clWhite},
+        {33, 24, clBlue},  {37, 28, clBlue},  {38, 29, clBlack}, {40, 31, clBlack},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(p.color, PixelAt(surface.bitmap, p.x, p.y));
+    }
+    EXPECT_EQ(1, graphic->paints);
+    EXPECT_EQ(0, hidden->paints);
+}
+
+TEST(TGraphicControl, InvalidateMarksItsRectangleOfTheParentsWindowForTheNextPaint) {
+    Log log;
+    // Wine keeps no update region for a hidden window: this one is shown.
+    PaintedControl host(nullptr);
+    host.SetBounds(0, 0, 40, 30);
+    auto* graphic = new GraphicProbe(&host, TRect(10, 10, 20, 20), log, "g");
+    ValidateRect(host.Handle(), nullptr);
+    graphic->paints = 0;
+
+    graphic->Invalidate();
+    RECT dirty = {};
+    ASSERT_TRUE(GetUpdateRect(host.Handle(), &dirty, FALSE));
+    EXPECT_EQ((TRect(10, 10, 20, 20)), TRect(dirty));
+    SendMessageW(host.Handle(), WM_PAINT, 0, 0);  // the window's own paint, through BeginPaint
+    EXPECT_EQ(1, graphic->paints);
+    EXPECT_EQ(1, host.paints);
+    EXPECT_FALSE(GetUpdateRect(host.Handle(), &dirty, FALSE));
+}
+
+// ---- Bounds and automatic size
+
+class SizedControl : public TGraphicControl {
+public:
+    SizedControl() : TGraphicControl(nullptr) {}
+    bool refuse = false;
+    int autoWidth = -1;  // -1: CanAutoSize leaves the size alone
+
+protected:
+    bool CanResize(int& w, int& h) override { return !refuse; }
+    bool CanAutoSize(int& w, int& h) override {
+        if (autoWidth >= 0) w = autoWidth;
+        return true;
+    }
+};
+
+TEST(TControl, SetBoundsAsksCheckNewSize) {
+    struct Case {
+        const char* name;
+        bool autoSize, refuse;
+        int autoWidth;
+        TRect expected;
+    };
+    const Case cases[] = {
+        {"plain", false, false, 77, TRect(1, 2, 11, 22)},
+        {"refused: nothing moves", false, true, -1, TRect(0, 0, 5, 5)},
+        {"automatic size wins", true, false, 77, TRect(1, 2, 78, 22)},
+        {"automatic size that agrees", true, false, -1, TRect(1, 2, 11, 22)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SizedControl control;
+        control.SetBounds(0, 0, 5, 5);
+        control.refuse = c.refuse;
+        control.autoWidth = c.autoWidth;
+        control.SetAutoSize(c.autoSize);
+        control.SetBounds(1, 2, 10, 20);
+        EXPECT_EQ(c.expected, control.BoundsRect());
+    }
+}
+
+TEST(TControl, SwitchingAutoSizeOnSizesAtOnce) {
+    SizedControl control;
+    control.SetBounds(3, 4, 5, 6);
+    control.autoWidth = 40;
+    control.SetAutoSize(true);
+    EXPECT_EQ((TRect(3, 4, 43, 10)), control.BoundsRect());
+}
+
+// ---- Fonts follow the parent until a control's own font changes
+
+TEST(TControl, ParentFontFollowsTheParentUntilTheControlsFontChanges) {
+    Host host;
+    host.Font()->SetName(L"Arial");
+    auto* follower = new TEdit(&host);
+    auto* own = new TEdit(&host);
+    follower->SetParent(&host);
+    own->SetParent(&host);
+    EXPECT_EQ(L"Arial", follower->Font()->Name());
+    own->Font()->SetHeight(30);
+    EXPECT_FALSE(own->ParentFont());
+    EXPECT_TRUE(follower->ParentFont());
+
+    host.Font()->SetName(L"Tahoma");
+    EXPECT_EQ(L"Tahoma", follower->Font()->Name());
+    EXPECT_EQ(L"Arial", own->Font()->Name());
+    EXPECT_EQ(reinterpret_cast<LRESULT>(follower->Font()->Handle()),
+              SendMessageW(follower->Handle(), WM_GETFONT, 0, 0));
+}
+
+// ---- TEdit: a real EDIT window
+
+TEST(TEdit, IsARealEditWhoseTextIsTheWindowsText) {
+    Host host;
+    TEdit* edit = new TEdit(&host);
+    edit->SetParent(&host);
+    edit->SetText(L"before");
+    wchar_t className[16] = {};
+    GetClassNameW(edit->Handle(), className, 16);
+    EXPECT_STREQ(L"Edit", className);
+    EXPECT_EQ(121, edit->Width());
+    EXPECT_EQ(21, edit->Height());
+    wchar_t text[16] = {};
+    GetWindowTextW(edit->Handle(), text, 16);
+    EXPECT_STREQ(L"before", text);
+
+    SendMessageW(edit->Handle(), WM_CHAR, L'!', 0);  // typed at the caret
+    EXPECT_EQ(L"!before", edit->Text());
+}
+
+}  // namespace
