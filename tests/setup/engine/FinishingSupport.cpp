@@ -1,5 +1,6 @@
 #include "FinishingSupport.h"
 
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -36,6 +37,24 @@ void Walk(const std::string& base, const std::string& relative, std::vector<std:
         }
     } while (FindNextFileA(find, &data));
     FindClose(find);
+}
+
+// Sub key names, or value names, sorted (Wine and Windows differ in order).
+std::vector<std::string> Names(HKEY root, const std::string& path, bool values) {
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    for (DWORD index = 0;; ++index) {
+        char name[300];
+        DWORD length = sizeof(name);
+        const LONG status = values ? RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr)
+                                   : RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    RegCloseKey(key);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -80,20 +99,7 @@ std::string ReadString(HKEY root, const std::string& path, const char* name) {
     return buffer;
 }
 
-std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
-    std::vector<std::string> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    for (DWORD index = 0;; ++index) {
-        char name[300];
-        DWORD length = sizeof(name);
-        if (RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
-    }
-    RegCloseKey(key);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> ValueNames(HKEY root, const std::string& path) { return Names(root, path, true); }
 
 std::string Quoted(const std::string& path) {
     std::string text = "\"" + path;
@@ -152,19 +158,32 @@ bool KeyExists(HKEY root, const std::string& path) {
     return true;
 }
 
-std::vector<std::string> SubKeys(HKEY root, const std::string& path) {
-    std::vector<std::string> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    for (DWORD index = 0;; ++index) {
-        char name[300];
-        DWORD length = sizeof(name);
-        if (RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
+std::vector<std::string> SubKeys(HKEY root, const std::string& path) { return Names(root, path, false); }
+
+bool SetKeyRights(HKEY root, const std::string& path, const char* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
     }
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC, &key);
+    if (status == ERROR_SUCCESS) {
+        status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+        RegCloseKey(key);
+    }
+    LocalFree(descriptor);
+    return status == ERROR_SUCCESS;
+}
+
+bool CreateKeyWithValue(HKEY root, const std::string& path, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                       static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
-    std::sort(names.begin(), names.end());
-    return names;
+    return status == ERROR_SUCCESS;
 }
 
 std::vector<std::string> FolderTree(const std::string& folder) {

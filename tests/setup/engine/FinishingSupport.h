@@ -39,6 +39,10 @@ std::string CurrentFolder();  // without trailing backslash (as the system gives
 
 bool KeyExists(HKEY root, const std::string& path);
 std::vector<std::string> SubKeys(HKEY root, const std::string& path);  // sorted
+// Replaces the key's access list with the one of an SDDL text.
+bool SetKeyRights(HKEY root, const std::string& path, const char* sddl);
+// Creates the key (and its parents) with one REG_SZ value.
+bool CreateKeyWithValue(HKEY root, const std::string& path, const char* name, const std::string& value);
 // Every file and folder below `folder`, relative, folders with a trailing
 // backslash, sorted; empty when the folder is missing.
 std::vector<std::string> FolderTree(const std::string& folder);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <sddl.h>
 
 #include <string>
 
@@ -70,28 +69,17 @@ TEST_F(RegUnInstallTest, RegisterWritesTheFiveValues) {
     }
 }
 
-// An entry key that cannot be opened for writing: false, nothing written,
-// and the cache folder is not even made.
+// An entry key that cannot be opened for writing: false, none of the five
+// values written, and the cache folder is not even made.
 TEST_F(RegUnInstallTest, RegisterFailsWhenTheKeyCannotBeOpened) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEntryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &key, nullptr));
-    PSECURITY_DESCRIPTOR denySetValue = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x2;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1,
-                                                                     &denySetValue, nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, denySetValue));
-    LocalFree(denySetValue);
+    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, kEntryKey, "Other", "kept"));
+    ASSERT_TRUE(finishing::SetKeyRights(HKEY_LOCAL_MACHINE, kEntryKey, "D:(D;;0x2;;;WD)(A;;KA;;;WD)"));  // no set value
 
     EXPECT_FALSE(CRegUnInstall().Register());
-    EXPECT_TRUE(finishing::ValueNames(HKEY_LOCAL_MACHINE, kEntryKey).empty());
+    EXPECT_EQ(std::vector<std::string>{"Other"}, finishing::ValueNames(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_FALSE(testsupport::DirectoryExists(CacheFolder()));
 
-    PSECURITY_DESCRIPTOR allowAll = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;KA;;;WD)", SDDL_REVISION_1, &allowAll,
-                                                                     nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, allowAll));
-    LocalFree(allowAll);
-    RegCloseKey(key);
+    EXPECT_TRUE(finishing::SetKeyRights(HKEY_LOCAL_MACHINE, kEntryKey, "D:(A;;KA;;;WD)"));
 }
 
 // Unregister deletes the entry as a leaf key and always reports true.
@@ -104,10 +92,7 @@ TEST_F(RegUnInstallTest, UnregisterRemovesTheEntryAndIgnoresWhatIsMissing) {
     EXPECT_TRUE(entry.Unregister());
 
     // An entry that somebody gave a sub key stays (no tree deletion here).
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kEntryKey) + "\\Sub").c_str(), 0,
-                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    RegCloseKey(key);
+    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, std::string(kEntryKey) + "\\Sub", "v", "v"));
     EXPECT_TRUE(entry.Unregister());
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
 }

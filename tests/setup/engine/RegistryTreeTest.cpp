@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,17 +22,12 @@ protected:
 
     void TearDown() override {
         // Undo any denying rights first, then remove what is left.
-        for (const std::string& path : locked_) SetRights(path, "D:(A;;KA;;;WD)");
+        for (const std::string& path : locked_) finishing::SetKeyRights(HKEY_CURRENT_USER, path, "D:(A;;KA;;;WD)");
         RegDeleteTreeA(HKEY_CURRENT_USER, base.c_str());
     }
 
     void Create(const std::string& path) {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &key, nullptr));
-        const char value[] = "v";
-        RegSetValueExA(key, "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof(value));
-        RegCloseKey(key);
+        ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_CURRENT_USER, path, "Value", "v"));
     }
 
     // Creates path one level at a time below an existing key, so that no
@@ -51,19 +45,8 @@ protected:
         RegCloseKey(key);
     }
 
-    void SetRights(const std::string& path, const char* sddl) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
-                                                                         nullptr));
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key));
-        EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor));
-        RegCloseKey(key);
-        LocalFree(descriptor);
-    }
-
     void Lock(const std::string& path, const char* sddl) {
-        SetRights(path, sddl);
+        ASSERT_TRUE(finishing::SetKeyRights(HKEY_CURRENT_USER, path, sddl));
         locked_.push_back(path);
     }
 

@@ -24,12 +24,7 @@ using testsupport::DirectoryExists;
 using testsupport::FileExists;
 
 void CreateKey(const std::string& path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &key, nullptr));
-    const char value[] = "C:\\Program Files\\Korvane\\";
-    RegSetValueExA(key, "RootPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof(value));
-    RegCloseKey(key);
+    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, path, "RootPath", "C:\\Program Files\\Korvane\\"));
 }
 
 // What the program entry and the catalogue leave in the suite key: values,
