@@ -1,0 +1,19 @@
+// The suite's entry in the Windows list of installed programs, and the
+// suite's cache folder to which the entry points.
+#pragma once
+
+#include <string>
+
+class CRegUnInstall {
+public:
+    // Completes the entry's key path with the product's GUID.
+    CRegUnInstall();
+
+    // Writes the five values of the entry; true only when all were written.
+    bool Register();
+    // Deletes the entry's key (when it has no sub keys); always true.
+    bool Unregister();
+    // "<common application data>\ZENTRA\Korvane III\", created when missing;
+    // empty when the system has no common application-data folder.
+    std::string GetSuiteDataFolder();
+};

@@ -1,0 +1,129 @@
+#include "setup/engine/SetupHelper.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "setup/engine/Common.h"
+#include "setup/engine/RegUnInstall.h"
+#include "setup/engine/ShortCut.h"
+
+namespace {
+
+constexpr DWORD kSubKeyNameSize = 260;
+constexpr int kAnsiPathSize = MAX_PATH;  // 259 characters and the terminator
+
+const char kSuiteRegistryKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
+
+// The wide program folder in the ANSI code page; empty when it does not fit.
+std::string ProgramFolderAnsi() {
+    const UnicodeString folder = ProgramFolderW();
+    char buffer[kAnsiPathSize];
+    if (folder.empty() ||
+        WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, buffer, kAnsiPathSize, nullptr, nullptr) == 0) {
+        return std::string();
+    }
+    return buffer;
+}
+
+class ScopedKey {
+public:
+    explicit ScopedKey(HKEY key) : key_(key) {}
+    ~ScopedKey() { Close(); }
+    ScopedKey(const ScopedKey&) = delete;
+    ScopedKey& operator=(const ScopedKey&) = delete;
+    HKEY get() const { return key_; }
+    void Close() {
+        if (key_) RegCloseKey(key_);
+        key_ = nullptr;
+    }
+
+private:
+    HKEY key_;
+};
+
+// Deletes, one by one, the sub keys of key, whose own path ends at end (just
+// behind its backslash). False when one stays, for want of rights or because
+// its path does not fit the buffer; the remaining ones are then not tried.
+bool DeleteSubKeys(HKEY root, HKEY key, char* path, std::size_t end) {
+    for (;;) {
+        char name[kSubKeyNameSize];
+        DWORD nameLength = kSubKeyNameSize;
+        // Each deleted sub key leaves the enumeration, so index 0 is the next.
+        if (RegEnumKeyExA(key, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return true;
+        }
+        if (end + nameLength + 1 > kRegistryTreePathSize) return false;
+        std::memcpy(path + end, name, nameLength + 1);
+        if (!DeleteRegistryTreeRecurse(root, path)) return false;
+    }
+}
+
+}  // namespace
+
+CSetupHelper::CSetupHelper() : m_RegUnInstall(new CRegUnInstall), m_ShortCut(new CShortCut) {}
+
+CSetupHelper::~CSetupHelper() {
+    delete m_RegUnInstall;
+    delete m_ShortCut;
+}
+
+void CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
+    CopySetupFiles(cacheDir);
+    m_ShortCut->Create(rootDir, cacheDir);
+    m_RegUnInstall->Register();
+}
+
+void CSetupHelper::UninstallComplete(std::string cacheDir) {
+    m_ShortCut->Remove();
+    m_RegUnInstall->Unregister();
+    DeleteSuiteRegistryKey();
+    DeleteCacheFolder(cacheDir);
+}
+
+void CSetupHelper::CopySetupFiles(std::string cacheDir) {
+    CopyFolder(ProgramFolderAnsi().c_str(), cacheDir.c_str());
+}
+
+void CSetupHelper::DeleteCacheFolder(std::string cacheDir) { DeleteFolder(cacheDir.c_str()); }
+
+void CSetupHelper::DeleteSuiteRegistryKey() { DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSuiteRegistryKey); }
+
+bool DeleteRegistryTree(HKEY root, const char* subKey) {
+    if (!subKey) return false;
+    const std::size_t length = std::strlen(subKey);
+    if (length + 1 > kRegistryTreePathSize) return false;
+    char path[kRegistryTreePathSize];
+    std::memcpy(path, subKey, length + 1);
+    return DeleteRegistryTreeRecurse(root, path);
+}
+
+bool DeleteRegistryTreeRecurse(HKEY root, char* path) {
+    // An empty path would name root itself, and its whole tree.
+    if (!path || !*path) return false;
+    if (RegDeleteKeyA(root, path) == ERROR_SUCCESS) return true;
+
+    HKEY opened = nullptr;
+    const LONG status = RegOpenKeyExA(root, path, 0, KEY_READ, &opened);
+    if (status != ERROR_SUCCESS) {
+        std::fputs(status == ERROR_FILE_NOT_FOUND ? "Key not found.\n" : "Error opening key.\n", stdout);
+        return status == ERROR_FILE_NOT_FOUND;
+    }
+    ScopedKey key(opened);
+
+    std::size_t end = std::strlen(path);
+    if (end == 0 || path[end - 1] != '\\') {
+        // No room for the separator: no sub key path can be built, so this
+        // key can only go when it has none left.
+        if (end + 2 > kRegistryTreePathSize) {
+            key.Close();
+            return RegDeleteKeyA(root, path) == ERROR_SUCCESS;
+        }
+        path[end++] = '\\';
+        path[end] = '\0';
+    }
+    DeleteSubKeys(root, key.get(), path, end);
+    path[end - 1] = '\0';
+
+    key.Close();
+    return RegDeleteKeyA(root, path) == ERROR_SUCCESS;
+}

@@ -1,0 +1,51 @@
+// The finishing steps of a run:
+//   CSetupHelper                 install finish (cache copy, links, uninstall
+//                                entry) and uninstall finish (links, entry,
+//                                suite registry key, cache folder)
+//   DeleteRegistryTree[Recurse]  deletes a registry key with everything below it
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+class CRegUnInstall;
+class CShortCut;
+
+class CSetupHelper {
+public:
+    CSetupHelper();
+    ~CSetupHelper();
+    CSetupHelper(const CSetupHelper&) = delete;
+    CSetupHelper& operator=(const CSetupHelper&) = delete;
+
+    // Cache copy, Start-menu links, uninstall entry; each step runs whatever
+    // the previous ones achieved. Both folders end with a backslash.
+    void InstallComplete(std::string rootDir, std::string cacheDir);
+    // Links, uninstall entry, suite registry key, cache folder; likewise.
+    void UninstallComplete(std::string cacheDir);
+
+    // The running program's folder, contents and sub folders, into cacheDir.
+    void CopySetupFiles(std::string cacheDir);
+    void DeleteCacheFolder(std::string cacheDir);
+    // HKEY_LOCAL_MACHINE\SOFTWARE\ZENTRA\KORVANE_II\ with everything below it.
+    void DeleteSuiteRegistryKey();
+
+private:
+    CRegUnInstall* m_RegUnInstall;
+    CShortCut* m_ShortCut;
+};
+
+// Room of the working buffer in which the tree deletion builds key paths.
+constexpr std::size_t kRegistryTreePathSize = 520;
+
+// Deletes root\subKey with all its sub keys and values; false when a key of
+// the tree (or subKey itself) stays. A subKey that does not fit the working
+// buffer, or an empty one (which would name root itself), deletes nothing.
+bool DeleteRegistryTree(HKEY root, const char* subKey);
+
+// Deletes the key named by path, depth first. path is the working buffer of
+// kRegistryTreePathSize characters; sub key paths are built in it. A sub key
+// whose path does not fit is left in place, and so are the keys above it.
+bool DeleteRegistryTreeRecurse(HKEY root, char* path);

@@ -1,0 +1,206 @@
+#include "FinishingSupport.h"
+
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "support/TestSupport.h"
+
+namespace finishing {
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+    const size_t last = path.find_last_of('\\');
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+void CreateFolders(const std::string& folder) {
+    for (size_t pos = folder.find('\\', 3); pos != std::string::npos; pos = folder.find('\\', pos + 1)) {
+        CreateDirectoryA(folder.substr(0, pos).c_str(), nullptr);
+    }
+}
+
+void Walk(const std::string& base, const std::string& relative, std::vector<std::string>& out) {
+    WIN32_FIND_DATAA data;
+    const HANDLE find = FindFirstFileA((base + relative + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back(relative + name + "\\");
+            Walk(base, relative + name + "\\", out);
+        } else {
+            out.push_back(relative + name);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+// Sub key names, or value names, sorted (Wine and Windows differ in order).
+std::vector<std::string> Names(HKEY root, const std::string& path, bool values) {
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    for (DWORD index = 0;; ++index) {
+        char name[300];
+        DWORD length = sizeof(name);
+        const LONG status = values ? RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr)
+                                   : RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    RegCloseKey(key);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+const char kEntryKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
+const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II";
+const char kMakerKey[] = "SOFTWARE\\ZENTRA";
+
+std::string CacheMakerFolder() { return SpecialFolder(CSIDL_COMMON_APPDATA) + "ZENTRA\\"; }
+std::string CacheFolder() { return CacheMakerFolder() + "Korvane III\\"; }
+std::string StartMenuMakerFolder() { return SpecialFolder(CSIDL_COMMON_PROGRAMS) + "ZENTRA\\"; }
+
+SuiteMachineState::SuiteMachineState()
+    : cacheMakerExisted_(testsupport::DirectoryExists(CacheMakerFolder())),
+      makerKeyExisted_(KeyExists(HKEY_LOCAL_MACHINE, kMakerKey)) {
+    if (KeyExists(HKEY_LOCAL_MACHINE, kEntryKey)) leftovers_ += "uninstall entry; ";
+    if (KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey)) leftovers_ += "suite key; ";
+    if (testsupport::DirectoryExists(CacheFolder())) leftovers_ += "cache folder; ";
+    if (testsupport::DirectoryExists(StartMenuMakerFolder())) leftovers_ += "Start-menu folder; ";
+}
+
+SuiteMachineState::~SuiteMachineState() {
+    if (!leftovers_.empty()) return;  // not ours to remove
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey);
+    if (!makerKeyExisted_) RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMakerKey);
+    testsupport::RemoveTree(CacheFolder());
+    if (!cacheMakerExisted_) testsupport::RemoveTree(CacheMakerFolder());
+    testsupport::RemoveTree(StartMenuMakerFolder());
+}
+
+std::string ReadString(HKEY root, const std::string& path, const char* name) {
+    char buffer[1024] = {};
+    DWORD size = sizeof(buffer) - 1;
+    DWORD type = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+    const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return "<missing>";
+    return buffer;
+}
+
+std::vector<std::string> ValueNames(HKEY root, const std::string& path) { return Names(root, path, true); }
+
+std::string Quoted(const std::string& path) {
+    std::string text = "\"" + path;
+    if (!path.empty() && path.back() == '\\') text += '\\';
+    return text + "\"";
+}
+
+std::map<std::string, std::string> ReadRecord(const std::string& exePath) {
+    std::map<std::string, std::string> record;
+    const std::string bytes = testsupport::ReadFileBytes(exePath + ".record");
+    if (bytes.size() < 2) return record;
+    std::wstring text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        const std::wstring line = text.substr(start, end - start);
+        const size_t equals = line.find(L'=');
+        if (equals != std::wstring::npos) {
+            record[testsupport::Narrow(line.substr(0, equals))] = testsupport::Narrow(line.substr(equals + 1));
+        }
+        start = end + 2;
+    }
+    return record;
+}
+
+bool PlaceDouble(const std::string& doubleFile, const std::string& to) {
+    CreateFolders(ParentOf(to));
+    return testsupport::CopyFileTo(testsupport::DoublesFolder() + doubleFile, to);
+}
+
+int RunEngineHost(const std::string& hostPath, const std::string& arguments) {
+    if (!testsupport::FileExists(hostPath) && !PlaceDouble("EngineHost.exe", hostPath)) return -1;
+    return testsupport::RunAndWait("\"" + hostPath + "\" " + arguments, "", 120000);
+}
+
+std::string HostBoxes(const std::string& hostPath) { return testsupport::ReadFileBytes(hostPath + ".boxes"); }
+
+CurrentFolderKeeper::CurrentFolderKeeper() : saved_(CurrentFolder()) {}
+CurrentFolderKeeper::~CurrentFolderKeeper() { SetCurrentDirectoryA(saved_.c_str()); }
+
+std::string CurrentFolder() {
+    char buffer[MAX_PATH * 2] = {};
+    const DWORD length = GetCurrentDirectoryA(sizeof(buffer), buffer);
+    return std::string(buffer, length);
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::vector<std::string> SubKeys(HKEY root, const std::string& path) { return Names(root, path, false); }
+
+bool SetKeyRights(HKEY root, const std::string& path, const char* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
+    }
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC, &key);
+    if (status == ERROR_SUCCESS) {
+        status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+        RegCloseKey(key);
+    }
+    LocalFree(descriptor);
+    return status == ERROR_SUCCESS;
+}
+
+bool CreateKeyWithValue(HKEY root, const std::string& path, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                       static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+std::vector<std::string> FolderTree(const std::string& folder) {
+    std::vector<std::string> entries;
+    std::string base = folder;
+    if (!base.empty() && base.back() != '\\') base += '\\';
+    Walk(base, "", entries);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string SpecialFolder(int csidl) {
+    char buffer[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, buffer, csidl, FALSE)) return std::string();
+    std::string path = buffer;
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    return path;
+}
+
+}  // namespace finishing

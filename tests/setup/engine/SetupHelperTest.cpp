@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FinishingSupport.h"
+#include "setup/engine/SetupHelper.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using finishing::CacheFolder;
+using finishing::FolderTree;
+using finishing::kEntryKey;
+using finishing::KeyExists;
+using finishing::kMakerKey;
+using finishing::kSuiteKey;
+using finishing::Quoted;
+using finishing::SubKeys;
+using testsupport::DirectoryExists;
+using testsupport::FileExists;
+
+void CreateKey(const std::string& path) {
+    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, path, "RootPath", "C:\\Program Files\\Korvane\\"));
+}
+
+// What the program entry and the catalogue leave in the suite key: values,
+// application keys, one with a key of its own.
+void CreateSuiteKey() {
+    CreateKey(kSuiteKey);
+    CreateKey(std::string(kSuiteKey) + "\\AppOne");
+    CreateKey(std::string(kSuiteKey) + "\\AppOne\\Settings");
+    CreateKey(std::string(kSuiteKey) + "\\AppTwo");
+}
+
+class SetupHelperTest : public ::testing::Test {
+protected:
+    finishing::SuiteMachineState machine;
+    testsupport::TempDir temp;
+    const std::string linkFolder = finishing::StartMenuMakerFolder() + "Korvane 3\\";
+    const std::string package = temp / "Setup Package\\";
+    const std::string host = package + "EngineHost.exe";
+    const std::string root = temp / "Korvane Root\\";
+
+    void SetUp() override {
+        ASSERT_EQ("", machine.leftovers());
+        ASSERT_TRUE(CreateDirectoryA(package.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
+        ASSERT_TRUE(finishing::PlaceDouble("EngineHost.exe", host));
+        ASSERT_TRUE(testsupport::WriteFileBytes(package + "Setup.ico", "icon"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(package + "version.ini", "[common]\r\nversion=3.0\r\n"));
+        ASSERT_TRUE(CreateDirectoryA((package + "ImageResource").c_str(), nullptr));
+        ASSERT_TRUE(testsupport::WriteFileBytes(package + "ImageResource\\bg.png", "png"));
+    }
+
+    int Host(const std::string& arguments) { return finishing::RunEngineHost(host, arguments); }
+};
+
+// An install finish followed by a complete uninstall finish, against the
+// real registry, shell and file system: afterwards the entry, the links with
+// their folders, the suite key and the cache folder are gone and nothing
+// else changed. The maker's own key and application-data folder stay, as
+// nothing removes them.
+TEST_F(SetupHelperTest, InstallThenUninstallLeavesTheMachineAsItWas) {
+    const std::string uninstallRoot = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    const std::string programs = finishing::SpecialFolder(CSIDL_COMMON_PROGRAMS);
+    const std::string appData = finishing::SpecialFolder(CSIDL_COMMON_APPDATA);
+    const auto entriesBefore = SubKeys(HKEY_LOCAL_MACHINE, uninstallRoot);
+    const auto programsBefore = FolderTree(programs);
+    const auto appDataBefore = FolderTree(appData);
+    const bool cacheMakerBefore = DirectoryExists(finishing::CacheMakerFolder());
+    CreateSuiteKey();
+    const auto makerKeysBefore = SubKeys(HKEY_LOCAL_MACHINE, kMakerKey);
+
+    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(CacheFolder())));
+    // The package folder's contents, sub folders included, are in the cache.
+    EXPECT_EQ(FolderTree(package), FolderTree(CacheFolder()));
+    EXPECT_EQ("png", testsupport::ReadFileBytes(CacheFolder() + "ImageResource\\bg.png"));
+    EXPECT_TRUE(FileExists(linkFolder + "Korvane 3.lnk"));
+    EXPECT_TRUE(FileExists(linkFolder + "Uninstall Korvane 3.lnk"));
+    EXPECT_EQ("3.0", finishing::ReadString(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayVersion"));
+    EXPECT_EQ("", finishing::HostBoxes(host));
+
+    ::testing::internal::CaptureStdout();
+    CSetupHelper().UninstallComplete(CacheFolder());
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey));
+    EXPECT_FALSE(DirectoryExists(CacheFolder()));
+    EXPECT_FALSE(DirectoryExists(finishing::StartMenuMakerFolder()));
+    EXPECT_EQ(entriesBefore, SubKeys(HKEY_LOCAL_MACHINE, uninstallRoot));
+    EXPECT_EQ(programsBefore, FolderTree(programs));
+    std::vector<std::string> appDataExpected = appDataBefore;
+    if (!cacheMakerBefore) {
+        appDataExpected.push_back("ZENTRA\\");
+        std::sort(appDataExpected.begin(), appDataExpected.end());
+    }
+    EXPECT_EQ(appDataExpected, FolderTree(appData));
+    std::vector<std::string> makerKeysExpected = makerKeysBefore;
+    makerKeysExpected.erase(std::find(makerKeysExpected.begin(), makerKeysExpected.end(), "KORVANE_II"));
+    EXPECT_EQ(makerKeysExpected, SubKeys(HKEY_LOCAL_MACHINE, kMakerKey));
+}
+
+// A cache folder that cannot be created (its parent is a file): nothing is
+// copied, yet the links and the entry are made.
+TEST_F(SetupHelperTest, InstallWithUncreatableCacheStillMakesLinksAndEntry) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(temp / "blocker", "file"));
+    const std::string cache = temp / "blocker\\cache\\";
+    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(cache)));
+    EXPECT_FALSE(DirectoryExists(cache));
+    EXPECT_EQ("file", testsupport::ReadFileBytes(temp / "blocker"));
+    EXPECT_TRUE(FileExists(linkFolder + "Korvane 3.lnk"));
+    EXPECT_TRUE(FileExists(linkFolder + "Uninstall Korvane 3.lnk"));
+    EXPECT_EQ("Korvane 3", finishing::ReadString(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"));
+}
+
+// Without the suite key the deletion says so on the standard output and the
+// other steps still run.
+TEST_F(SetupHelperTest, UninstallWithoutSuiteKeyStillRemovesTheRest) {
+    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(CacheFolder())));
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey));
+
+    testsupport::RecordingSeams seams;
+    ::testing::internal::CaptureStdout();
+    CSetupHelper().UninstallComplete(CacheFolder());
+    EXPECT_EQ("Key not found.\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(DirectoryExists(linkFolder));
+    EXPECT_FALSE(DirectoryExists(CacheFolder()));
+    EXPECT_TRUE(seams.boxes.empty());
+}
+
+// The suite key goes with all its sub keys; keys beside it stay.
+TEST_F(SetupHelperTest, DeleteSuiteRegistryKeyRemovesOnlyTheSuiteTree) {
+    CreateSuiteKey();
+    CreateKey(std::string(kMakerKey) + "\\OtherProduct");
+    ::testing::internal::CaptureStdout();
+    CSetupHelper().DeleteSuiteRegistryKey();
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey));
+    EXPECT_EQ(std::vector<std::string>{"OtherProduct"}, SubKeys(HKEY_LOCAL_MACHINE, kMakerKey));
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kMakerKey) + "\\OtherProduct").c_str());
+}
+
+}  // namespace
