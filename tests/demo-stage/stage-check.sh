@@ -35,14 +35,25 @@ done
 query="$(WINEDEBUG=-all wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Quillfan' </dev/null 2>/dev/null | tr -d '\r')"
 grep -q 'Applications\\Quillfan\\Uninstall.exe' <<<"$query" || fail "Quillfan's Uninstall value not seeded: $query"
 
-# A second run starts again from scratch: files and key.
+# A second run starts again from scratch: files, key, and what an install
+# run of the demo leaves (entry, data folder, Start-menu links).
+entry='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}'
+data="$WINEPREFIX/drive_c/ProgramData/ZENTRA/Korvane III"
+links="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ZENTRA/Korvane 3"
 touch "$target/Suite/left-over"
+mkdir -p "$data" "$links"
+touch "$data/lock" "$links/Setup.lnk"
 WINEDEBUG=-all wine reg add 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' /f </dev/null >/dev/null 2>&1
+WINEDEBUG=-all wine reg add "$entry" /v DisplayName /d "Korvane 3" /f </dev/null >/dev/null 2>&1
 bash "$repo/tools/stage-demo-suite" "$build" "$target" >/dev/null
 [ ! -e "$target/Suite/left-over" ] || fail "a second run kept an earlier file"
-if WINEDEBUG=-all wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' </dev/null >/dev/null 2>&1; then
-  fail "a second run kept an earlier sub key"
-fi
+for key in 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' "$entry"; do
+  if WINEDEBUG=-all wine reg query "$key" </dev/null >/dev/null 2>&1; then
+    fail "a second run kept $key"
+  fi
+done
+[ ! -e "$data" ] || fail "a second run kept the suite's data folder"
+[ ! -e "$links" ] || fail "a second run kept the Start-menu links"
 
 # A folder that is not an earlier staging is refused and left alone.
 other="$(mktemp -d)"
