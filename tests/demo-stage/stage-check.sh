@@ -63,6 +63,12 @@ if bash "$repo/tools/stage-demo-suite" --no-registry "$build" "$other" 2>/dev/nu
 fi
 [ -f "$other/keep" ] || fail "a refused folder lost its file"
 rm -rf "$other"
+# A target whose path holds "APP" would make the package search take any folder.
+app_target="$(dirname "$target")/demo-APP-stage"
+if bash "$repo/tools/stage-demo-suite" --no-registry "$build" "$app_target" 2>/dev/null; then
+  fail "staged into a path holding APP"
+fi
+[ ! -e "$app_target" ] || fail "a refused APP path was created"
 
 # Plain export names in a 32-bit build too, where WINAPI names are
 # decorated unless the .def file maps them: the test build is 64-bit only,
