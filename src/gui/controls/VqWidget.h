@@ -83,7 +83,8 @@ public:
 
     // Appends to the children (no duplicate test; the child's Parent is not set).
     void AddChild(VqWidget* child);
-    // Removes every occurrence.
+    // Removes every occurrence; a child that held this widget's capture or
+    // was its listener is neither any more.
     void RemoveChild(VqWidget* child);
     // The topmost visible and enabled child whose HitTest takes (x, y), or null.
     VqWidget* ChildAt(int x, int y);

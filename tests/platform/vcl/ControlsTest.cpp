@@ -397,6 +397,30 @@ TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
     EXPECT_EQ(0, hidden->paints);
 }
 
+// WM_PRINTCLIENT paints the content and the windowless children into the
+// DC it brings, as the window's own paint would, and erases nothing.
+TEST(TWinControl, PrintClientPaintsContentAndWindowlessChildrenIntoTheGivenDc) {
+    Log log;
+    PaintedControl host(nullptr);
+    host.SetVisible(false);
+    host.SetBounds(0, 0, 40, 30);
+    host.SetColor(clWhite);
+    auto* graphic = new GraphicProbe(&host, TRect(10, 10, 20, 15), log, "g", clRed);
+
+    Surface surface(40, 30);
+    surface.bitmap.Canvas()->Brush()->SetColor(clGray);
+    surface.bitmap.Canvas()->FillRect(TRect(0, 0, 40, 30));
+    EXPECT_EQ(0, SendMessageW(host.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.dc()), PRF_CLIENT));
+
+    EXPECT_EQ(1, host.paints);
+    EXPECT_EQ(1, graphic->paints);
+    EXPECT_EQ(clBlue, PixelAt(surface.bitmap, 4, 4));
+    EXPECT_EQ(clGray, PixelAt(surface.bitmap, 5, 5));  // no background erased
+    EXPECT_EQ(clRed, PixelAt(surface.bitmap, 10, 10));
+    EXPECT_EQ(clRed, PixelAt(surface.bitmap, 19, 14));
+    EXPECT_EQ(clGray, PixelAt(surface.bitmap, 20, 15));  // the child is clipped to its box
+}
+
 TEST(TGraphicControl, InvalidateMarksItsRectangleOfTheParentsWindowForTheNextPaint) {
     Log log;
     // Wine keeps no update region for a hidden window: this one is shown.
