@@ -5,6 +5,7 @@
 #include "gui/graphics/image.h"
 #include "platform/Assert.h"
 #include "platform/Handles.h"
+#include "platform/vcl/SizeCheck.h"
 
 namespace vq {
 
@@ -87,19 +88,9 @@ void VqWidget::SetBounds(int left, int top, int width, int height) {
 }
 
 bool VqWidget::CheckNewSize(int& width, int& height) {
-    int w0 = width;
-    int h0 = height;
-    if (!CanResize(w0, h0)) {
-        return false;
-    }
-    int w1 = w0;
-    int h1 = h0;
-    const bool accepted = !autoSize_ || (CanAutoSize(w1, h1) && w1 == w0 && h1 == h0) || CanResize(w1, h1);
-    if (accepted) {
-        width = w1;
-        height = h1;
-    }
-    return accepted;
+    return vcl::CheckNewSize(
+        autoSize_, width, height, [this](int& w, int& h) { return CanResize(w, h); },
+        [this](int& w, int& h) { return CanAutoSize(w, h); });
 }
 
 void VqWidget::SetAlphaValue(std::uint8_t value) {

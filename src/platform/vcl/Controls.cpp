@@ -6,6 +6,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Handles.h"
+#include "platform/vcl/SizeCheck.h"
 
 namespace {
 
@@ -187,21 +188,9 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 bool TControl::CheckNewSize(int& newWidth, int& newHeight) {
-    int width = newWidth;
-    int height = newHeight;
-    if (!CanResize(width, height)) {
-        return false;
-    }
-    int autoWidth = width;
-    int autoHeight = height;
-    const bool accepted = !autoSize_ ||
-                          (CanAutoSize(autoWidth, autoHeight) && autoWidth == width && autoHeight == height) ||
-                          CanResize(autoWidth, autoHeight);
-    if (accepted) {
-        newWidth = autoWidth;
-        newHeight = autoHeight;
-    }
-    return accepted;
+    return vcl::CheckNewSize(
+        autoSize_, newWidth, newHeight, [this](int& w, int& h) { return CanResize(w, h); },
+        [this](int& w, int& h) { return CanAutoSize(w, h); });
 }
 
 void TControl::SetAutoSize(bool value) {

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "support/PixelProbe.h"
 
 namespace {
 
@@ -334,10 +335,7 @@ TEST(TGraphicControl, APressOnTheHostKeepsTheMouseFromTheChildren) {
 
 // ---- Painting through the canvas
 
-TColor PixelAt(TBitmap& bitmap, int x, int y) {
-    const BYTE* p = static_cast<const BYTE*>(bitmap.ScanLine(y)) + 4 * x;
-    return RGB(p[2], p[1], p[0]);
-}
+TColor PixelAt(TBitmap& bitmap, int x, int y) { return testsupport::PixelColor(bitmap, x, y); }
 
 struct Surface {
     explicit Surface(int width, int height) {
