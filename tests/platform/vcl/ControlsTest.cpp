@@ -359,13 +359,24 @@ protected:
     }
 };
 
-TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
+// A hidden white 40 x 30 host with a red windowless child at (10, 10)-(20, 15).
+struct PaintScene {
+    PaintScene() {
+        host.SetVisible(false);
+        host.SetBounds(0, 0, 40, 30);
+        host.SetColor(clWhite);
+        graphic = new GraphicProbe(&host, TRect(10, 10, 20, 15), log, "g", clRed);
+    }
     Log log;
-    PaintedControl host(nullptr);
-    host.SetVisible(false);
-    host.SetBounds(0, 0, 40, 30);
-    host.SetColor(clWhite);
-    auto* graphic = new GraphicProbe(&host, TRect(10, 10, 20, 15), log, "g", clRed);
+    PaintedControl host{nullptr};
+    GraphicProbe* graphic = nullptr;
+};
+
+TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
+    PaintScene scene;
+    Log& log = scene.log;
+    PaintedControl& host = scene.host;
+    GraphicProbe* graphic = scene.graphic;
     auto* hidden = new GraphicProbe(&host, TRect(0, 0, 40, 30), log, "h", clLime);
     hidden->SetVisible(false);
     auto* windowed = new PaintedControl(&host);
@@ -398,12 +409,9 @@ TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
 // WM_PRINTCLIENT paints the content and the windowless children into the
 // DC it brings, as the window's own paint would, and erases nothing.
 TEST(TWinControl, PrintClientPaintsContentAndWindowlessChildrenIntoTheGivenDc) {
-    Log log;
-    PaintedControl host(nullptr);
-    host.SetVisible(false);
-    host.SetBounds(0, 0, 40, 30);
-    host.SetColor(clWhite);
-    auto* graphic = new GraphicProbe(&host, TRect(10, 10, 20, 15), log, "g", clRed);
+    PaintScene scene;
+    PaintedControl& host = scene.host;
+    GraphicProbe* graphic = scene.graphic;
 
     Surface surface(40, 30);
     surface.bitmap.Canvas()->Brush()->SetColor(clGray);
