@@ -1,11 +1,13 @@
 // Time per draw of the widget kit's costly paths: a glowing caption with and
-// without its glow, and one software blend of a window-sized image. Prints
-// the median of repeated draws.
+// without its glow, and one software blend of a window-sized image with a
+// plain copy of the same region as its yardstick. Prints the median of
+// repeated draws.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "gui/Painter/TextPainter.h"
@@ -52,12 +54,14 @@ double GlowCaption(unsigned radius) {
     return ms;
 }
 
-double BlendWindow() {
-    TBitmap src;
-    src.SetPixelFormat(pf32bit);
-    src.SetSize(740, 540);
+// The source of the window-sized draws: 740 x 540, 32-bit, every channel
+// and the alpha varying.
+std::unique_ptr<TBitmap> WindowSource() {
+    auto src = std::make_unique<TBitmap>();
+    src->SetPixelFormat(pf32bit);
+    src->SetSize(740, 540);
     for (int y = 0; y < 540; ++y) {
-        BYTE* row = static_cast<BYTE*>(src.ScanLine(y));
+        BYTE* row = static_cast<BYTE*>(src->ScanLine(y));
         for (int x = 0; x < 740; ++x) {
             row[4 * x + 0] = static_cast<BYTE>(x);
             row[4 * x + 1] = static_cast<BYTE>(y);
@@ -65,12 +69,32 @@ double BlendWindow() {
             row[4 * x + 3] = static_cast<BYTE>(x ^ y);
         }
     }
+    return src;
+}
+
+// One 740 x 540 draw of the window source onto a 24-bit bitmap.
+double WindowDraw(int repeats, const std::function<void(TBitmap*, TBitmap*, const TRect*,
+                                                        const TPoint*)>& draw) {
+    std::unique_ptr<TBitmap> src = WindowSource();
     TBitmap dest;
     dest.SetPixelFormat(pf24bit);
     dest.SetSize(740, 540);
     const TRect rect(0, 0, 740, 540);
     const TPoint origin(0, 0);
-    return MedianMilliseconds(20, [&] { BlendPixels(&dest, &rect, &src, &origin, 200); });
+    return MedianMilliseconds(repeats, [&] { draw(&dest, src.get(), &rect, &origin); });
+}
+
+double BlendWindow() {
+    return WindowDraw(20, [](TBitmap* dest, TBitmap* src, const TRect* rect, const TPoint* origin) {
+        BlendPixels(dest, rect, src, origin, 200);
+    });
+}
+
+// The yardstick of the blend: the same region copied from 32 to 24 bits.
+double CopyWindow() {
+    return WindowDraw(20, [](TBitmap* dest, TBitmap* src, const TRect* rect, const TPoint* origin) {
+        CopyBitmapToBitmap(dest, rect, src, origin);
+    });
 }
 
 }  // namespace
@@ -82,6 +106,8 @@ int main() {
                 GlowCaption(0));
     std::printf("BlendPixels 740 x 540:                                          %8.3f ms per draw\n",
                 BlendWindow());
+    std::printf("plain copy 740 x 540, 32 to 24 bits:                            %8.3f ms per draw\n",
+                CopyWindow());
     std::printf("(medians of repeated draws)\n");
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Assert.h"
@@ -36,6 +38,70 @@ BYTE BlendChannel(BYTE s, BYTE d, double k, double m) {
     return static_cast<BYTE>(static_cast<long long>(value) & 0xFF);
 }
 
+// The weights of one source alpha at the call's constant alpha, computed as
+// the blend always has, and their fixed-point form for the fast path.
+//
+// Why the fast path gives BlendChannel's result: s (8 bits) times a double
+// needs at most 61 bits, so both products are exact and the extended sum V
+// is rounded once, by at most 2^-56 (V < 512). K = floor(k 2^24) and
+// M = floor(m 2^24) are each less than 1 below, so W = s K + d M lies within
+// 510 below 2^24 V. When W mod 2^24 is at least 512 away from a multiple of
+// 2^24, no integer lies between W / 2^24 and the rounded sum, and
+// trunc(sum) = W >> 24. Otherwise (s = d lands there, for one) the channel
+// takes the extended formula.
+struct SourceWeights {
+    enum Mode : unsigned char { kKeepDest, kCopySource, kFixedPoint, kExtended };
+    double k;
+    double m;
+    std::uint32_t fixedK;
+    std::uint32_t fixedM;
+    Mode mode;
+};
+
+constexpr std::uint32_t kFixedOne = 1u << 24;
+constexpr std::uint32_t kFixedGuard = 512;
+
+SourceWeights WeightsFor(double k1, int sourceAlpha) {
+    SourceWeights w{};
+    const double kA = static_cast<double>(sourceAlpha * kByteToFraction);
+    w.k = static_cast<double>(static_cast<long double>(k1) * kA);
+    w.m = static_cast<double>(1.0L - w.k);
+    if (w.k == 0.0 && w.m == 1.0) {
+        w.mode = SourceWeights::kKeepDest;  // trunc(d) = d
+    } else if (w.k == 1.0 && w.m == 0.0) {
+        w.mode = SourceWeights::kCopySource;
+    } else if (w.k >= 0.0 && w.m >= 0.0 && w.k <= 1.0 && w.m <= 1.0) {
+        w.fixedK = static_cast<std::uint32_t>(w.k * kFixedOne);
+        w.fixedM = static_cast<std::uint32_t>(w.m * kFixedOne);
+        // 255 (K + M) must fit 32 bits.
+        w.mode = w.fixedK + w.fixedM <= kFixedOne + 1 ? SourceWeights::kFixedPoint
+                                                      : SourceWeights::kExtended;
+    } else {
+        w.mode = SourceWeights::kExtended;
+    }
+    return w;
+}
+
+// A channel whose source equals its destination always needs the extended
+// formula; its results per (source alpha, value) are kept for the call.
+class EqualChannelCache {
+public:
+    BYTE Get(const SourceWeights& w, int sourceAlpha, BYTE value) {
+        if (!cells_) {
+            cells_ = std::make_unique<short[]>(256 * 256);
+            std::fill(cells_.get(), cells_.get() + 256 * 256, static_cast<short>(-1));
+        }
+        short& cell = cells_[sourceAlpha * 256 + value];
+        if (cell < 0) {
+            cell = BlendChannel(value, value, w.k, w.m);
+        }
+        return static_cast<BYTE>(cell);
+    }
+
+private:
+    std::unique_ptr<short[]> cells_;
+};
+
 }  // namespace
 
 void BlendPixels(TBitmap* dest, const TRect* rect, TBitmap* src, const TPoint* point, BYTE alpha) {
@@ -51,16 +117,48 @@ void BlendPixels(TBitmap* dest, const TRect* rect, TBitmap* src, const TPoint* p
     const int rowTo = std::min({rect->Height(), dest->Height() - rect->Top, src->Height() - point->y});
     const int colFrom = std::max({0, -rect->Left, -point->x});
     const int colTo = std::min({rect->Width(), dest->Width() - rect->Left, src->Width() - point->x});
+    if (rowFrom >= rowTo || colFrom >= colTo) {
+        return;
+    }
+    SourceWeights weights[256];
+    for (int a = 0; a < 256; ++a) {
+        weights[a] = WeightsFor(k1, a);
+    }
+    EqualChannelCache equal;
     for (int i = rowFrom; i < rowTo; ++i) {
         const BYTE* s = PixelAt(src, point->x + colFrom, point->y + i, 4);
         BYTE* d = PixelAt(dest, rect->Left + colFrom, rect->Top + i, 3);
         for (int j = colFrom; j < colTo; ++j, s += 4, d += 3) {
-            const double kA = static_cast<double>(s[3] * kByteToFraction);
-            const double k = static_cast<double>(static_cast<long double>(k1) * kA);
-            const double m = static_cast<double>(1.0L - k);
-            d[0] = BlendChannel(s[0], d[0], k, m);
-            d[1] = BlendChannel(s[1], d[1], k, m);
-            d[2] = BlendChannel(s[2], d[2], k, m);
+            const SourceWeights& w = weights[s[3]];
+            switch (w.mode) {
+                case SourceWeights::kKeepDest:
+                    break;
+                case SourceWeights::kCopySource:
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                    break;
+                case SourceWeights::kFixedPoint:
+                    for (int c = 0; c < 3; ++c) {
+                        if (s[c] == d[c]) {
+                            d[c] = equal.Get(w, s[3], s[c]);
+                            continue;
+                        }
+                        const std::uint32_t sum = s[c] * w.fixedK + d[c] * w.fixedM;
+                        const std::uint32_t fraction = sum & (kFixedOne - 1);
+                        if (fraction - kFixedGuard < kFixedOne - 2 * kFixedGuard) {
+                            d[c] = static_cast<BYTE>((sum >> 24) & 0xFF);
+                        } else {
+                            d[c] = BlendChannel(s[c], d[c], w.k, w.m);
+                        }
+                    }
+                    break;
+                case SourceWeights::kExtended:
+                    d[0] = BlendChannel(s[0], d[0], w.k, w.m);
+                    d[1] = BlendChannel(s[1], d[1], w.k, w.m);
+                    d[2] = BlendChannel(s[2], d[2], w.k, w.m);
+                    break;
+            }
         }
     }
 }
