@@ -3,8 +3,11 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -28,9 +31,23 @@ TPoint ViewportOrigin(TBitmap* bitmap) {
     return TPoint(origin);
 }
 
-BYTE* PixelAt(TBitmap* bitmap, int x, int y, int bytesPerPixel) {
-    return static_cast<BYTE*>(bitmap->ScanLine(y)) + static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
-}
+// The rows of a bitmap's pixels from two scan lines: ScanLine flushes GDI
+// each time, which a loop over a window's rows would pay per row.
+class Rows {
+public:
+    Rows(TBitmap* bitmap, int bytesPerPixel) : bytesPerPixel_(bytesPerPixel) {
+        first_ = static_cast<BYTE*>(bitmap->ScanLine(0));
+        stride_ = bitmap->Height() > 1 ? static_cast<BYTE*>(bitmap->ScanLine(1)) - first_ : 0;
+    }
+    BYTE* At(int x, int y) const {
+        return first_ + stride_ * y + static_cast<std::ptrdiff_t>(x) * bytesPerPixel_;
+    }
+
+private:
+    BYTE* first_;
+    std::ptrdiff_t stride_;
+    int bytesPerPixel_;
+};
 
 // dest = trunc(s * k + d * m), products and sum with a 64-bit mantissa.
 BYTE BlendChannel(BYTE s, BYTE d, double k, double m) {
@@ -39,67 +56,171 @@ BYTE BlendChannel(BYTE s, BYTE d, double k, double m) {
 }
 
 // The weights of one source alpha at the call's constant alpha, computed as
-// the blend always has, and their fixed-point form for the fast path.
+// the blend always has, and what the fast path needs of them.
 //
 // Why the fast path gives BlendChannel's result: s (8 bits) times a double
-// needs at most 61 bits, so both products are exact and the extended sum V
-// is rounded once, by at most 2^-56 (V < 512). K = floor(k 2^24) and
-// M = floor(m 2^24) are each less than 1 below, so W = s K + d M lies within
-// 510 below 2^24 V. When W mod 2^24 is at least 512 away from a multiple of
-// 2^24, no integer lies between W / 2^24 and the rounded sum, and
-// trunc(sum) = W >> 24. Otherwise (s = d lands there, for one) the channel
-// takes the extended formula.
+// needs at most 61 bits, so both products are exact and the extended sum is
+// the exact V = s k + d m rounded once. With K = floor(k 2^24) and
+// M = floor(m 2^24), W = s K + d M lies less than s + d <= 510 below 2^24 V,
+// so V >= n = W >> 24, and when W mod 2^24 < 2^24 - 512, V < n + 1 - 2^-23:
+// the rounded sum truncates to n. Otherwise the channel takes the formula.
+//
+// A channel whose source equals its destination has V = d (1 - delta) with
+// delta = 1 - k - m, exact in extended arithmetic when 1 - k is (k = 0 or
+// k >= 2^-11). Below d (in (2^q, 2^(q+1)]) the extended values are 2^(q-63)
+// apart: delta <= 0 or delta <= 2^-66 round V to d, delta >= 2^-64 leaves d - 1
+// for every d >= 1. Other cases take the formula.
 struct SourceWeights {
-    enum Mode : unsigned char { kKeepDest, kCopySource, kFixedPoint, kExtended };
+    enum Equal : unsigned char { kEqualStays, kEqualLessOne, kEqualByFormula };
     double k;
     double m;
     std::uint32_t fixedK;
     std::uint32_t fixedM;
-    Mode mode;
+    Equal equal;
+    bool byFormula;  // weights outside [0, 1]: every channel by the formula
 };
 
 constexpr std::uint32_t kFixedOne = 1u << 24;
-constexpr std::uint32_t kFixedGuard = 512;
+constexpr std::uint32_t kFixedNearNext = kFixedOne - 512;
 
 SourceWeights WeightsFor(double k1, int sourceAlpha) {
     SourceWeights w{};
     const double kA = static_cast<double>(sourceAlpha * kByteToFraction);
     w.k = static_cast<double>(static_cast<long double>(k1) * kA);
     w.m = static_cast<double>(1.0L - w.k);
-    if (w.k == 0.0 && w.m == 1.0) {
-        w.mode = SourceWeights::kKeepDest;  // trunc(d) = d
-    } else if (w.k == 1.0 && w.m == 0.0) {
-        w.mode = SourceWeights::kCopySource;
-    } else if (w.k >= 0.0 && w.m >= 0.0 && w.k <= 1.0 && w.m <= 1.0) {
-        w.fixedK = static_cast<std::uint32_t>(w.k * kFixedOne);
-        w.fixedM = static_cast<std::uint32_t>(w.m * kFixedOne);
-        // 255 (K + M) must fit 32 bits.
-        w.mode = w.fixedK + w.fixedM <= kFixedOne + 1 ? SourceWeights::kFixedPoint
-                                                      : SourceWeights::kExtended;
-    } else {
-        w.mode = SourceWeights::kExtended;
+    w.byFormula = !(w.k >= 0.0 && w.m >= 0.0 && w.k <= 1.0 && w.m <= 1.0);
+    w.equal = SourceWeights::kEqualByFormula;
+    if (w.byFormula) {
+        return w;
+    }
+    w.fixedK = static_cast<std::uint32_t>(w.k * kFixedOne);
+    w.fixedM = static_cast<std::uint32_t>(w.m * kFixedOne);
+    if (w.k == 0.0 || w.k >= 0x1p-11) {
+        const long double delta = (1.0L - w.k) - w.m;
+        if (delta <= 0x1p-66L) {
+            w.equal = SourceWeights::kEqualStays;
+        } else if (delta >= 0x1p-64L) {
+            w.equal = SourceWeights::kEqualLessOne;
+        }
     }
     return w;
 }
 
-// A channel whose source equals its destination always needs the extended
-// formula; its results per (source alpha, value) are kept for the call.
-class EqualChannelCache {
+BYTE BlendFast(BYTE s, BYTE d, const SourceWeights& w) {
+    if (s == d) {
+        switch (w.equal) {
+            case SourceWeights::kEqualStays:
+                return d;
+            case SourceWeights::kEqualLessOne:
+                return d == 0 ? d : static_cast<BYTE>(d - 1);
+            case SourceWeights::kEqualByFormula:
+                return BlendChannel(s, d, w.k, w.m);
+        }
+    }
+    const std::uint32_t sum = s * w.fixedK + d * w.fixedM;
+    if ((sum & (kFixedOne - 1)) < kFixedNearNext) {
+        return static_cast<BYTE>((sum >> 24) & 0xFF);
+    }
+    return BlendChannel(s, d, w.k, w.m);
+}
+
+// Four pixels at a time with SSE2, in 15-bit fixed point: the same argument
+// as above with K = floor(k 2^15) and M = floor(m 2^15) (at most 32767, a
+// shortfall of at most 1 each), so a sum W with W mod 2^15 < 2^15 - 512
+// truncates to W >> 15. Channels outside that, and equal channels of a
+// source alpha whose equal case needs the formula, go through BlendFast.
+struct alignas(16) SimdWeights {
+    std::int16_t pairs[8];  // K, M for blue, green and red, 0, 0 for alpha
+};
+
+class SimdBlend {
 public:
-    BYTE Get(const SourceWeights& w, int sourceAlpha, BYTE value) {
-        if (!cells_) {
-            cells_ = std::make_unique<short[]>(256 * 256);
-            std::fill(cells_.get(), cells_.get() + 256 * 256, static_cast<short>(-1));
+    explicit SimdBlend(const SourceWeights* weights) : weights_(weights) {
+        for (int a = 0; a < 256; ++a) {
+            const SourceWeights& w = weights[a];
+            const auto k = static_cast<std::int16_t>(std::min(w.k * 32768.0, 32767.0));
+            const auto m = static_cast<std::int16_t>(std::min(w.m * 32768.0, 32767.0));
+            pairs_[a] = SimdWeights{{k, m, k, m, k, m, 0, 0}};
+            lessOne_[a] = w.equal == SourceWeights::kEqualLessOne ? 0x00010101 : 0;
+            equalByFormula_[a] = w.equal == SourceWeights::kEqualByFormula ? 0x00FFFFFF : 0;
         }
-        short& cell = cells_[sourceAlpha * 256 + value];
-        if (cell < 0) {
-            cell = BlendChannel(value, value, w.k, w.m);
+    }
+
+    // Pixels [0, count) of one row; count is a multiple of 4.
+    void Row(const BYTE* s, BYTE* d, int count) const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i fractionMask = _mm_set1_epi32(0x7FFF);
+        const __m128i lastSafe = _mm_set1_epi32(0x7FFF - 512);
+        const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+        for (int x = 0; x < count; x += 4, s += 16, d += 12) {
+            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i dst = _mm_and_si128(
+                _mm_set_epi32(static_cast<int>(Load32(d + 8) >> 8), static_cast<int>(Load32(d + 6)),
+                              static_cast<int>(Load32(d + 3)), static_cast<int>(Load32(d))),
+                colourBytes);
+            const __m128i pairs01 = _mm_unpacklo_epi8(src, dst);
+            const __m128i pairs23 = _mm_unpackhi_epi8(src, dst);
+            const __m128i w0 = Pairs(s[3]);
+            const __m128i w1 = Pairs(s[7]);
+            const __m128i w2 = Pairs(s[11]);
+            const __m128i w3 = Pairs(s[15]);
+            const __m128i sum0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs01, zero), w0);
+            const __m128i sum1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs01, zero), w1);
+            const __m128i sum2 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs23, zero), w2);
+            const __m128i sum3 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs23, zero), w3);
+            const __m128i near01 = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_and_si128(sum0, fractionMask), lastSafe),
+                                                   _mm_cmpgt_epi32(_mm_and_si128(sum1, fractionMask), lastSafe));
+            const __m128i near23 = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_and_si128(sum2, fractionMask), lastSafe),
+                                                   _mm_cmpgt_epi32(_mm_and_si128(sum3, fractionMask), lastSafe));
+            const __m128i nearNext = _mm_packs_epi16(near01, near23);
+            const __m128i blended = _mm_packus_epi16(
+                _mm_packs_epi32(_mm_srli_epi32(sum0, 15), _mm_srli_epi32(sum1, 15)),
+                _mm_packs_epi32(_mm_srli_epi32(sum2, 15), _mm_srli_epi32(sum3, 15)));
+            const int a0 = s[3], a1 = s[7], a2 = s[11], a3 = s[15];
+            const __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(src, dst), colourBytes);
+            const __m128i lessOne = _mm_set_epi32(lessOne_[a3], lessOne_[a2], lessOne_[a1], lessOne_[a0]);
+            const __m128i equalByFormula =
+                _mm_set_epi32(equalByFormula_[a3], equalByFormula_[a2], equalByFormula_[a1], equalByFormula_[a0]);
+            const __m128i equalResult = _mm_subs_epu8(dst, lessOne);  // d - 1, never below 0
+            const __m128i result = _mm_or_si128(_mm_and_si128(equal, equalResult), _mm_andnot_si128(equal, blended));
+            const __m128i slow = _mm_and_si128(
+                _mm_or_si128(_mm_andnot_si128(equal, nearNext), _mm_and_si128(equal, equalByFormula)), colourBytes);
+            alignas(16) BYTE out[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
+            int slowBytes = _mm_movemask_epi8(slow);
+            for (int p = 0; p < 4; ++p) {
+                d[3 * p + 0] = out[4 * p + 0];
+                d[3 * p + 1] = out[4 * p + 1];
+                d[3 * p + 2] = out[4 * p + 2];
+            }
+            while (slowBytes != 0) {
+                const int bit = __builtin_ctz(static_cast<unsigned>(slowBytes));
+                slowBytes &= slowBytes - 1;
+                const int p = bit / 4;
+                const int c = bit % 4;
+                BYTE* channel = d + 3 * p + c;
+                *channel = BlendFast(s[4 * p + c], Load8(dst, bit), weights_[s[4 * p + 3]]);
+            }
         }
-        return static_cast<BYTE>(cell);
     }
 
 private:
-    std::unique_ptr<short[]> cells_;
+    static std::uint32_t Load32(const BYTE* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static BYTE Load8(__m128i v, int index) {
+        alignas(16) BYTE bytes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
+        return bytes[index];
+    }
+    __m128i Pairs(int a) const { return _mm_load_si128(reinterpret_cast<const __m128i*>(&pairs_[a])); }
+
+    const SourceWeights* weights_;
+    SimdWeights pairs_[256];
+    int lessOne_[256];
+    int equalByFormula_[256];
 };
 
 }  // namespace
@@ -121,43 +242,34 @@ void BlendPixels(TBitmap* dest, const TRect* rect, TBitmap* src, const TPoint* p
         return;
     }
     SourceWeights weights[256];
+    bool allFixedPoint = true;
     for (int a = 0; a < 256; ++a) {
         weights[a] = WeightsFor(k1, a);
+        allFixedPoint = allFixedPoint && !weights[a].byFormula;
     }
-    EqualChannelCache equal;
+    const int width = colTo - colFrom;
+    const int vectorWidth = allFixedPoint ? width / 4 * 4 : 0;
+    const auto simd = vectorWidth > 0 ? std::make_unique<SimdBlend>(weights) : nullptr;
+    const Rows srcRows(src, 4);
+    const Rows destRows(dest, 3);
     for (int i = rowFrom; i < rowTo; ++i) {
-        const BYTE* s = PixelAt(src, point->x + colFrom, point->y + i, 4);
-        BYTE* d = PixelAt(dest, rect->Left + colFrom, rect->Top + i, 3);
-        for (int j = colFrom; j < colTo; ++j, s += 4, d += 3) {
+        const BYTE* s = srcRows.At(point->x + colFrom, point->y + i);
+        BYTE* d = destRows.At(rect->Left + colFrom, rect->Top + i);
+        if (simd) {
+            simd->Row(s, d, vectorWidth);
+            s += 4 * vectorWidth;
+            d += 3 * vectorWidth;
+        }
+        for (int j = vectorWidth; j < width; ++j, s += 4, d += 3) {
             const SourceWeights& w = weights[s[3]];
-            switch (w.mode) {
-                case SourceWeights::kKeepDest:
-                    break;
-                case SourceWeights::kCopySource:
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    break;
-                case SourceWeights::kFixedPoint:
-                    for (int c = 0; c < 3; ++c) {
-                        if (s[c] == d[c]) {
-                            d[c] = equal.Get(w, s[3], s[c]);
-                            continue;
-                        }
-                        const std::uint32_t sum = s[c] * w.fixedK + d[c] * w.fixedM;
-                        const std::uint32_t fraction = sum & (kFixedOne - 1);
-                        if (fraction - kFixedGuard < kFixedOne - 2 * kFixedGuard) {
-                            d[c] = static_cast<BYTE>((sum >> 24) & 0xFF);
-                        } else {
-                            d[c] = BlendChannel(s[c], d[c], w.k, w.m);
-                        }
-                    }
-                    break;
-                case SourceWeights::kExtended:
-                    d[0] = BlendChannel(s[0], d[0], w.k, w.m);
-                    d[1] = BlendChannel(s[1], d[1], w.k, w.m);
-                    d[2] = BlendChannel(s[2], d[2], w.k, w.m);
-                    break;
+            if (w.byFormula) {
+                d[0] = BlendChannel(s[0], d[0], w.k, w.m);
+                d[1] = BlendChannel(s[1], d[1], w.k, w.m);
+                d[2] = BlendChannel(s[2], d[2], w.k, w.m);
+            } else {
+                d[0] = BlendFast(s[0], d[0], w);
+                d[1] = BlendFast(s[1], d[1], w);
+                d[2] = BlendFast(s[2], d[2], w);
             }
         }
     }
