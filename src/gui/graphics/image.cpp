@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -124,34 +125,58 @@ BYTE BlendFast(BYTE s, BYTE d, const SourceWeights& w) {
     return BlendChannel(s, d, w.k, w.m);
 }
 
-// Four pixels at a time with SSE2, in 15-bit fixed point: the same argument
-// as above with K = floor(k 2^15) and M = floor(m 2^15) (at most 32767, a
-// shortfall of at most 1 each), so a sum W with W mod 2^15 < 2^15 - 512
-// truncates to W >> 15. Channels outside that, and equal channels of a
-// source alpha whose equal case needs the formula, go through BlendFast.
+// Four pixels at a time with SSE2, in 30-bit fixed point made of two 15-bit
+// halves (pmaddwd multiplies signed 16-bit weights): the same argument as
+// above with K = Kh 2^15 + Kl <= k 2^30 less than 1 below it, likewise M,
+// so a sum T with T mod 2^30 < 2^30 - 512 truncates to T >> 30. Channels
+// outside that, and equal channels of a source alpha whose equal case needs
+// the formula, go through BlendFast.
 struct alignas(16) SimdWeights {
-    std::int16_t pairs[8];  // K, M for blue, green and red, 0, 0 for alpha
+    std::int16_t high[8];  // Kh, Mh for blue, green and red, 0, 0 for alpha
+    std::int16_t low[8];   // Kl, Ml likewise
 };
+
+// floor(x 2^30) < 2^30 as two 15-bit halves (x in [0, 1]; 1 gives 2^30 - 1).
+void SplitFraction(double x, std::int16_t* high, std::int16_t* low) {
+    const double scaled = x * 32768.0;
+    const double whole = std::min(std::floor(scaled), 32767.0);
+    *high = static_cast<std::int16_t>(whole);
+    *low = static_cast<std::int16_t>(std::min(std::floor((scaled - whole) * 32768.0), 32767.0));
+}
 
 class SimdBlend {
 public:
     explicit SimdBlend(const SourceWeights* weights) : weights_(weights) {
         for (int a = 0; a < 256; ++a) {
             const SourceWeights& w = weights[a];
-            const auto k = static_cast<std::int16_t>(std::min(w.k * 32768.0, 32767.0));
-            const auto m = static_cast<std::int16_t>(std::min(w.m * 32768.0, 32767.0));
-            pairs_[a] = SimdWeights{{k, m, k, m, k, m, 0, 0}};
-            lessOne_[a] = w.equal == SourceWeights::kEqualLessOne ? 0x00010101 : 0;
-            equalByFormula_[a] = w.equal == SourceWeights::kEqualByFormula ? 0x00FFFFFF : 0;
+            std::int16_t kh, kl, mh, ml;
+            SplitFraction(w.k, &kh, &kl);
+            SplitFraction(w.m, &mh, &ml);
+            pairs_[a] = SimdWeights{{kh, mh, kh, mh, kh, mh, 0, 0}, {kl, ml, kl, ml, kl, ml, 0, 0}};
+            // 1 in each colour byte: an equal channel loses one; 0x80: it takes the formula.
+            equal_[a] = w.equal == SourceWeights::kEqualLessOne     ? 0x00010101
+                        : w.equal == SourceWeights::kEqualByFormula ? 0x00808080
+                                                                    : 0;
+            anyEqualByFormula_ = anyEqualByFormula_ || w.equal == SourceWeights::kEqualByFormula;
         }
     }
 
     // Pixels [0, count) of one row; count is a multiple of 4.
     void Row(const BYTE* s, BYTE* d, int count) const {
+        if (anyEqualByFormula_) {
+            Row<true>(s, d, count);
+        } else {
+            Row<false>(s, d, count);
+        }
+    }
+
+private:
+    template <bool kAnyEqualByFormula>
+    void Row(const BYTE* s, BYTE* d, int count) const {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i fractionMask = _mm_set1_epi32(0x7FFF);
-        const __m128i lastSafe = _mm_set1_epi32(0x7FFF - 512);
         const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i ones = _mm_set1_epi8(1);
+        const __m128i pixel0 = _mm_set_epi32(0, 0, 0, -1);
         for (int x = 0; x < count; x += 4, s += 16, d += 12) {
             const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             const __m128i dst = _mm_and_si128(
@@ -160,39 +185,41 @@ public:
                 colourBytes);
             const __m128i pairs01 = _mm_unpacklo_epi8(src, dst);
             const __m128i pairs23 = _mm_unpackhi_epi8(src, dst);
-            const __m128i w0 = Pairs(s[3]);
-            const __m128i w1 = Pairs(s[7]);
-            const __m128i w2 = Pairs(s[11]);
-            const __m128i w3 = Pairs(s[15]);
-            const __m128i sum0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs01, zero), w0);
-            const __m128i sum1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs01, zero), w1);
-            const __m128i sum2 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs23, zero), w2);
-            const __m128i sum3 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs23, zero), w3);
-            const __m128i near01 = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_and_si128(sum0, fractionMask), lastSafe),
-                                                   _mm_cmpgt_epi32(_mm_and_si128(sum1, fractionMask), lastSafe));
-            const __m128i near23 = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_and_si128(sum2, fractionMask), lastSafe),
-                                                   _mm_cmpgt_epi32(_mm_and_si128(sum3, fractionMask), lastSafe));
-            const __m128i nearNext = _mm_packs_epi16(near01, near23);
-            const __m128i blended = _mm_packus_epi16(
-                _mm_packs_epi32(_mm_srli_epi32(sum0, 15), _mm_srli_epi32(sum1, 15)),
-                _mm_packs_epi32(_mm_srli_epi32(sum2, 15), _mm_srli_epi32(sum3, 15)));
+            __m128i nearNext;
+            __m128i blended;
+            {
+                const __m128i sd0 = _mm_unpacklo_epi8(pairs01, zero);
+                const __m128i sd1 = _mm_unpackhi_epi8(pairs01, zero);
+                const __m128i sd2 = _mm_unpacklo_epi8(pairs23, zero);
+                const __m128i sd3 = _mm_unpackhi_epi8(pairs23, zero);
+                __m128i n0, n1, n2, n3;
+                const __m128i r0 = Sum(sd0, pairs_[s[3]], &n0);
+                const __m128i r1 = Sum(sd1, pairs_[s[7]], &n1);
+                const __m128i r2 = Sum(sd2, pairs_[s[11]], &n2);
+                const __m128i r3 = Sum(sd3, pairs_[s[15]], &n3);
+                nearNext = _mm_packs_epi16(_mm_packs_epi32(n0, n1), _mm_packs_epi32(n2, n3));
+                blended = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+            }
             const int a0 = s[3], a1 = s[7], a2 = s[11], a3 = s[15];
             const __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(src, dst), colourBytes);
-            const __m128i lessOne = _mm_set_epi32(lessOne_[a3], lessOne_[a2], lessOne_[a1], lessOne_[a0]);
-            const __m128i equalByFormula =
-                _mm_set_epi32(equalByFormula_[a3], equalByFormula_[a2], equalByFormula_[a1], equalByFormula_[a0]);
+            const __m128i equalMode = _mm_set_epi32(equal_[a3], equal_[a2], equal_[a1], equal_[a0]);
+            const __m128i lessOne = _mm_and_si128(equalMode, ones);
             const __m128i equalResult = _mm_subs_epu8(dst, lessOne);  // d - 1, never below 0
             const __m128i result = _mm_or_si128(_mm_and_si128(equal, equalResult), _mm_andnot_si128(equal, blended));
-            const __m128i slow = _mm_and_si128(
-                _mm_or_si128(_mm_andnot_si128(equal, nearNext), _mm_and_si128(equal, equalByFormula)), colourBytes);
-            alignas(16) BYTE out[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
-            int slowBytes = _mm_movemask_epi8(slow);
-            for (int p = 0; p < 4; ++p) {
-                d[3 * p + 0] = out[4 * p + 0];
-                d[3 * p + 1] = out[4 * p + 1];
-                d[3 * p + 2] = out[4 * p + 2];
+            __m128i slow = _mm_andnot_si128(equal, nearNext);  // never set in the alpha bytes
+            if (kAnyEqualByFormula) {
+                slow = _mm_or_si128(slow, _mm_and_si128(equal, _mm_cmpgt_epi8(zero, equalMode)));  // the 0x80 bytes
             }
+            // Blue, green, red of the four pixels, packed into 12 bytes.
+            const __m128i packed = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(result, pixel0),
+                             _mm_srli_si128(_mm_and_si128(result, _mm_slli_si128(pixel0, 4)), 1)),
+                _mm_or_si128(_mm_srli_si128(_mm_and_si128(result, _mm_slli_si128(pixel0, 8)), 2),
+                             _mm_srli_si128(_mm_and_si128(result, _mm_slli_si128(pixel0, 12)), 3)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), packed);
+            const int last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+            std::memcpy(d + 8, &last, sizeof last);
+            int slowBytes = _mm_movemask_epi8(slow);
             while (slowBytes != 0) {
                 const int bit = __builtin_ctz(static_cast<unsigned>(slowBytes));
                 slowBytes &= slowBytes - 1;
@@ -204,7 +231,6 @@ public:
         }
     }
 
-private:
     static std::uint32_t Load32(const BYTE* p) {
         std::uint32_t v;
         std::memcpy(&v, p, sizeof v);
@@ -215,12 +241,22 @@ private:
         _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
         return bytes[index];
     }
-    __m128i Pairs(int a) const { return _mm_load_si128(reinterpret_cast<const __m128i*>(&pairs_[a])); }
+    // The truncated sums of one pixel's channels and, in nearNext, the
+    // channels too close below the next whole number to tell.
+    static __m128i Sum(__m128i pairs, const SimdWeights& w, __m128i* nearNext) {
+        const __m128i high = _mm_madd_epi16(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(w.high)));
+        const __m128i low = _mm_madd_epi16(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(w.low)));
+        const __m128i mask = _mm_set1_epi32(0x7FFF);
+        const __m128i carried = _mm_add_epi32(high, _mm_srli_epi32(low, 15));
+        *nearNext = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(carried, mask), mask),
+                                  _mm_cmpgt_epi32(_mm_and_si128(low, mask), _mm_set1_epi32(0x7FFF - 512)));
+        return _mm_srli_epi32(carried, 15);
+    }
 
     const SourceWeights* weights_;
     SimdWeights pairs_[256];
-    int lessOne_[256];
-    int equalByFormula_[256];
+    int equal_[256];
+    bool anyEqualByFormula_ = false;
 };
 
 }  // namespace

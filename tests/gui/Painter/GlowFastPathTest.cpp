@@ -42,9 +42,10 @@ enum class Mask { kText, kRandom };
 // White text on black, as the painters draw their masks, or random colours
 // (mostly not neutral, some black, some neutral grey).
 std::unique_ptr<TBitmap> MakeMask(int width, int height, Mask kind, unsigned seed) {
-    auto mask = probe::MakeBitmap(width, height, pf32bit);
+    std::unique_ptr<TBitmap> mask = CreateBlackBitmap(width, height);
     if (kind == Mask::kText) {
         TCanvas* canvas = mask->Canvas();
+        canvas->FillRect(TRect(0, 0, width, height));
         canvas->Font()->SetName(L"Arial");
         canvas->Font()->SetHeight(std::max(8, std::min(height - 4, 40)));
         canvas->Font()->SetColor(clWhite);

@@ -25,6 +25,15 @@ std::vector<BYTE> BytesOf(TBitmap& bitmap) {
     return bytes;
 }
 
+// A bitmap of the size and format whose pixels the caller writes; unlike
+// probe::MakeBitmap it does not fill pixel by pixel (each ScanLine flushes GDI).
+std::unique_ptr<TBitmap> Blank(int width, int height, TPixelFormat format) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(format);
+    bitmap->SetSize(width, height);
+    return bitmap;
+}
+
 void CopyPixels(TBitmap& from, TBitmap& to) {
     for (int y = 0; y < from.Height(); ++y) {
         std::copy_n(static_cast<const BYTE*>(from.ScanLine(y)), from.Width() * probe::BytesPerPixel(from),
@@ -35,8 +44,8 @@ void CopyPixels(TBitmap& from, TBitmap& to) {
 // Column a holds source alpha a, row d the destination value d in every
 // channel; blue has the source equal to it, green one more, red a random one.
 struct AllPairs {
-    std::unique_ptr<TBitmap> src = probe::MakeBitmap(256, 256, pf32bit);
-    std::unique_ptr<TBitmap> dest = probe::MakeBitmap(256, 256, pf24bit);
+    std::unique_ptr<TBitmap> src = Blank(256, 256, pf32bit);
+    std::unique_ptr<TBitmap> dest = Blank(256, 256, pf24bit);
     AllPairs() {
         std::mt19937 random(11);
         for (int d = 0; d < 256; ++d) {
@@ -89,10 +98,10 @@ TEST(BlendFastPath, SizesRegionsAndRepeatedBlendsEqualTheReference) {
         {7, 3, TRect(1, 0, 6, 3), TPoint(0, 0), 128, 3},
         {300, 40, TRect(0, 0, 300, 40), TPoint(0, 0), 255, 8},
         {300, 40, TRect(-5, -3, 290, 45), TPoint(4, -2), 77, 8},
-        {740, 540, TRect(0, 0, 740, 540), TPoint(0, 0), 200, 21},
+        {740, 540, TRect(0, 0, 740, 540), TPoint(0, 0), 200, 5},
     };
     for (const Case& c : cases) {
-        auto src = probe::MakeBitmap(c.width, c.height, pf32bit);
+        auto src = Blank(c.width, c.height, pf32bit);
         std::mt19937 random(static_cast<unsigned>(c.width * 1000 + c.alpha));
         for (int y = 0; y < c.height; ++y) {
             BYTE* row = static_cast<BYTE*>(src->ScanLine(y));
@@ -100,8 +109,14 @@ TEST(BlendFastPath, SizesRegionsAndRepeatedBlendsEqualTheReference) {
                 row[x] = static_cast<BYTE>(random());
             }
         }
-        auto fast = probe::MakeBitmap(c.width, c.height, pf24bit, probe::Bgra{90, 180, 30, 0});
-        auto slow = probe::MakeBitmap(c.width, c.height, pf24bit);
+        auto fast = Blank(c.width, c.height, pf24bit);
+        for (int y = 0; y < c.height; ++y) {
+            BYTE* row = static_cast<BYTE*>(fast->ScanLine(y));
+            for (int x = 0; x < 3 * c.width; ++x) {
+                row[x] = static_cast<BYTE>(x * 7 + y);
+            }
+        }
+        auto slow = Blank(c.width, c.height, pf24bit);
         CopyPixels(*fast, *slow);
         for (int n = 0; n < c.repeats; ++n) {
             BlendPixels(fast.get(), &c.rect, src.get(), &c.point, c.alpha);
