@@ -125,23 +125,24 @@ BYTE BlendFast(BYTE s, BYTE d, const SourceWeights& w) {
     return BlendChannel(s, d, w.k, w.m);
 }
 
-// Four pixels at a time with SSE2, in 30-bit fixed point made of two 15-bit
-// halves (pmaddwd multiplies signed 16-bit weights): the same argument as
-// above with K = Kh 2^15 + Kl <= k 2^30 less than 1 below it, likewise M,
-// so a sum T with T mod 2^30 < 2^30 - 512 truncates to T >> 30. Channels
-// outside that, and equal channels of a source alpha whose equal case needs
-// the formula, go through BlendFast.
+// Four pixels at a time with SSE2, in 29-bit fixed point made of a 14-bit
+// and a 15-bit half (pmaddwd multiplies signed 16-bit weights; 29 bits hold
+// the weights 0 and 1 exactly): the same argument as above with
+// K = Kh 2^15 + Kl = floor(k 2^29), likewise M, so a sum T with
+// T mod 2^29 < 2^29 - 512 truncates to T >> 29. Channels outside that, and
+// equal channels of a source alpha whose equal case needs the formula, go
+// through BlendFast.
 struct alignas(16) SimdWeights {
     std::int16_t high[8];  // Kh, Mh for blue, green and red, 0, 0 for alpha
     std::int16_t low[8];   // Kl, Ml likewise
 };
 
-// floor(x 2^30) < 2^30 as two 15-bit halves (x in [0, 1]; 1 gives 2^30 - 1).
+// floor(x 2^29) as its high 14 and low 15 bits (x in [0, 1]).
 void SplitFraction(double x, std::int16_t* high, std::int16_t* low) {
-    const double scaled = x * 32768.0;
-    const double whole = std::min(std::floor(scaled), 32767.0);
+    const double scaled = x * 16384.0;
+    const double whole = std::floor(scaled);
     *high = static_cast<std::int16_t>(whole);
-    *low = static_cast<std::int16_t>(std::min(std::floor((scaled - whole) * 32768.0), 32767.0));
+    *low = static_cast<std::int16_t>(std::floor((scaled - whole) * 32768.0));
 }
 
 class SimdBlend {
@@ -246,11 +247,11 @@ private:
     static __m128i Sum(__m128i pairs, const SimdWeights& w, __m128i* nearNext) {
         const __m128i high = _mm_madd_epi16(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(w.high)));
         const __m128i low = _mm_madd_epi16(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(w.low)));
-        const __m128i mask = _mm_set1_epi32(0x7FFF);
+        const __m128i mask = _mm_set1_epi32(0x3FFF);
         const __m128i carried = _mm_add_epi32(high, _mm_srli_epi32(low, 15));
-        *nearNext = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(carried, mask), mask),
-                                  _mm_cmpgt_epi32(_mm_and_si128(low, mask), _mm_set1_epi32(0x7FFF - 512)));
-        return _mm_srli_epi32(carried, 15);
+        // T mod 2^29 >= 2^29 - 512 needs all 14 fraction bits of the high half set.
+        *nearNext = _mm_cmpeq_epi32(_mm_and_si128(carried, mask), mask);
+        return _mm_srli_epi32(carried, 14);
     }
 
     const SourceWeights* weights_;
