@@ -62,15 +62,16 @@ BYTE BlendChannel(BYTE s, BYTE d, double k, double m) {
 // Why the fast path gives BlendChannel's result: s (8 bits) times a double
 // needs at most 61 bits, so both products are exact and the extended sum is
 // the exact V = s k + d m rounded once. With K = floor(k 2^24) and
-// M = floor(m 2^24), W = s K + d M lies less than s + d <= 510 below 2^24 V,
-// so V >= n = W >> 24, and when W mod 2^24 < 2^24 - 512, V < n + 1 - 2^-23:
-// the rounded sum truncates to n. Otherwise the channel takes the formula.
+// M = floor(m 2^24) (m is 1 - k rounded, so K + M <= 2^24 and the sum fits
+// 32 bits), W = s K + d M lies less than s + d <= 510 below 2^24 V, so
+// V >= n = W >> 24, and when W mod 2^24 < 2^24 - 512, V < n + 1 - 2^-23: the
+// rounded sum truncates to n. Otherwise the channel takes the formula.
 //
 // A channel whose source equals its destination has V = d (1 - delta) with
 // delta = 1 - k - m, exact in extended arithmetic when 1 - k is (k = 0 or
-// k >= 2^-11). Below d (in (2^q, 2^(q+1)]) the extended values are 2^(q-63)
-// apart: delta <= 0 or delta <= 2^-66 round V to d, delta >= 2^-64 leaves d - 1
-// for every d >= 1. Other cases take the formula.
+// k >= 2^-11). Just below d (in (2^q, 2^(q+1)]) the extended values are
+// 2^(q-63) apart: delta <= 2^-66 (zero and negative included) rounds V to d,
+// delta >= 2^-64 leaves d - 1 for every d >= 1. Between, the formula decides.
 struct SourceWeights {
     enum Equal : unsigned char { kEqualStays, kEqualLessOne, kEqualByFormula };
     double k;
