@@ -27,15 +27,7 @@ Cells TakeGrid(int** grid, int rows, int cols) {
     return cells;
 }
 
-std::vector<BYTE> BytesOf(TBitmap& bitmap) {
-    std::vector<BYTE> bytes;
-    const int rowBytes = bitmap.Width() * probe::BytesPerPixel(bitmap);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const BYTE* row = static_cast<const BYTE*>(bitmap.ScanLine(y));
-        bytes.insert(bytes.end(), row, row + rowBytes);
-    }
-    return bytes;
-}
+using probe::Bytes;
 
 enum class Mask { kText, kRandom };
 
@@ -251,7 +243,7 @@ std::vector<BYTE> PremultipliedAllPairs(bool fast) {
         reference::SetAlphaFromGridPremultiplied(bitmap.get(), rect, grid);
     }
     FreeGrid(grid, 257);
-    return BytesOf(*bitmap);
+    return Bytes(*bitmap);
 }
 
 TEST(GlowFastPath, PremultipliedWriterEqualsTheReferenceForEveryAlphaAndChannel) {
@@ -270,7 +262,7 @@ std::vector<BYTE> ReferenceLayer(TBitmap* mask, const TRect& rect, const Setting
     }
     reference::SetAlphaFromGridPremultiplied(mask, rect, grid);
     FreeGrid(grid, static_cast<unsigned>(rect.Height()));
-    return BytesOf(*mask);
+    return Bytes(*mask);
 }
 
 std::vector<BYTE> FastLayer(TBitmap* mask, const TRect& rect, const Settings& s, TColor colour) {
@@ -280,7 +272,7 @@ std::vector<BYTE> FastLayer(TBitmap* mask, const TRect& rect, const Settings& s,
     painter->Opacity = s.opacity;
     painter->RenderGlow(mask, rect, true, colour);
     painter->Release();
-    return BytesOf(*mask);
+    return Bytes(*mask);
 }
 
 TEST(GlowFastPath, PremultipliedGlowLayersEqualTheReferenceOnTheFirstAndAWorkerThread) {

@@ -15,15 +15,7 @@
 
 namespace {
 
-std::vector<BYTE> BytesOf(TBitmap& bitmap) {
-    std::vector<BYTE> bytes;
-    const int rowBytes = bitmap.Width() * probe::BytesPerPixel(bitmap);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const BYTE* row = static_cast<const BYTE*>(bitmap.ScanLine(y));
-        bytes.insert(bytes.end(), row, row + rowBytes);
-    }
-    return bytes;
-}
+using probe::Bytes;
 
 // A bitmap of the size and format whose pixels the caller writes; unlike
 // probe::MakeBitmap it does not fill pixel by pixel (each ScanLine flushes GDI).
@@ -72,7 +64,7 @@ std::vector<BYTE> BlendAllPairs(BYTE alpha, bool fast) {
     } else {
         reference::BlendPixels(pairs.dest.get(), &rect, pairs.src.get(), &origin, alpha);
     }
-    return BytesOf(*pairs.dest);
+    return Bytes(*pairs.dest);
 }
 
 TEST(BlendFastPath, EveryConstantAlphaWithEverySourceAlphaEqualsTheReference) {
@@ -121,7 +113,7 @@ TEST(BlendFastPath, SizesRegionsAndRepeatedBlendsEqualTheReference) {
         for (int n = 0; n < c.repeats; ++n) {
             BlendPixels(fast.get(), &c.rect, src.get(), &c.point, c.alpha);
             reference::BlendPixels(slow.get(), &c.rect, src.get(), &c.point, c.alpha);
-            ASSERT_EQ(BytesOf(*slow), BytesOf(*fast))
+            ASSERT_EQ(Bytes(*slow), Bytes(*fast))
                 << c.width << " x " << c.height << " alpha " << int(c.alpha) << " blend " << n + 1;
         }
     }
