@@ -304,11 +304,21 @@ TEST(GlowFastPath, PremultipliedGlowLayersEqualTheReferenceOnTheFirstAndAWorkerT
     }
 }
 
-TEST(GlowFastPath, WorkerThreadTablesEqualTheReference) {
+// Coloured pixels take the grey formula itself, which must keep its
+// extended precision on a worker thread too.
+TEST(GlowFastPath, WorkerThreadTablesAndGreyFormulaEqualTheReference) {
+    auto mask = MakeMask(300, 40, Mask::kRandom, 3);
+    const TRect rect(0, 0, 300, 40);
+    const Settings s{6, 128, 255};
     std::vector<BYTE> premultiplied;
-    std::thread worker([&] { premultiplied = PremultipliedAllPairs(true); });
+    Cells glow;
+    std::thread worker([&] {
+        premultiplied = PremultipliedAllPairs(true);
+        glow = FastGlow(mask.get(), rect, s);
+    });
     worker.join();
     EXPECT_EQ(PremultipliedAllPairs(false), premultiplied);
+    EXPECT_EQ(ReferenceGlow(mask.get(), rect, s), glow);
 }
 
 }  // namespace
