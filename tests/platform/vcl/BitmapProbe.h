@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "platform/vcl/Graphics.h"
 #include "support/PixelProbe.h"
@@ -53,6 +54,17 @@ inline void Fill(TBitmap& bitmap, const Bgra& value) {
             Set(bitmap, x, y, value);
         }
     }
+}
+
+// Every row's pixel bytes, top row first, without the rows' padding.
+inline std::vector<BYTE> Bytes(TBitmap& bitmap) {
+    std::vector<BYTE> bytes;
+    const int rowBytes = bitmap.Width() * BytesPerPixel(bitmap);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const BYTE* row = static_cast<const BYTE*>(bitmap.ScanLine(y));
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    return bytes;
 }
 
 inline std::unique_ptr<TBitmap> MakeBitmap(int width, int height, TPixelFormat format,
