@@ -47,5 +47,12 @@ int main(int argc, char** argv) {
     // Death tests re-run this program; "threadsafe" is the only style Windows has.
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     testsupport::InstallHandleCheck();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Every check has run by now. End here rather than through the library
+    // detach and exit handlers: under a loaded Wine those have been seen to
+    // keep a finished program alive until the ctest time-out.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+    return result;
 }
