@@ -1,11 +1,15 @@
 // Time per draw of the widget kit's costly paths: a glowing caption with and
-// without its glow, and one software blend of a window-sized image. Prints
-// the median of repeated draws.
+// without its glow, and one software blend of a window-sized image with a
+// plain copy of the same region as its yardstick. Prints the median of
+// repeated draws. The two draws of each pair alternate, so that both see the
+// same load of the machine and their ratio holds even when it changes.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "gui/Painter/TextPainter.h"
@@ -13,51 +17,71 @@
 
 namespace {
 
-double MedianMilliseconds(int repeats, const std::function<void()>& draw) {
+double Median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The medians of two draws timed in turn.
+std::pair<double, double> MedianMilliseconds(int repeats, const std::function<void()>& first,
+                                             const std::function<void()>& second) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    draw();  // warm up: kernel cache, font handles
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
+    first();  // warm up: kernel cache, font handles
+    second();
+    const auto time = [&frequency](const std::function<void()>& draw) {
         LARGE_INTEGER start;
         LARGE_INTEGER end;
         QueryPerformanceCounter(&start);
         draw();
         QueryPerformanceCounter(&end);
-        times.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-                        static_cast<double>(frequency.QuadPart));
+        return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+               static_cast<double>(frequency.QuadPart);
+    };
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int i = 0; i < repeats; ++i) {
+        firstTimes.push_back(time(first));
+        secondTimes.push_back(time(second));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {Median(firstTimes), Median(secondTimes)};
 }
 
-double GlowCaption(unsigned radius) {
-    TBitmap target;
-    target.SetPixelFormat(pf32bit);
-    target.Canvas()->Brush()->SetColor(clBlack);
-    target.SetSize(300, 40);
-    target.Canvas()->Font()->SetName(L"Arial");
-    target.Canvas()->Font()->SetHeight(15);
-    target.Canvas()->Font()->SetColor(0xDEDEDE);
-    TOuterGlowTextPainter* painter = NewOuterGlowTextPainter();
-    painter->Radius = radius;
-    painter->Spread = 128;
-    painter->Opacity = 255;
-    const double ms = MedianMilliseconds(100, [&] {
+// A caption target and a glow painter of the radius.
+struct Caption {
+    explicit Caption(unsigned radius) : painter(NewOuterGlowTextPainter()) {
+        target.SetPixelFormat(pf32bit);
+        target.Canvas()->Brush()->SetColor(clBlack);
+        target.SetSize(300, 40);
+        target.Canvas()->Font()->SetName(L"Arial");
+        target.Canvas()->Font()->SetHeight(15);
+        target.Canvas()->Font()->SetColor(0xDEDEDE);
+        painter->Radius = radius;
+        painter->Spread = 128;
+        painter->Opacity = 255;
+    }
+    ~Caption() { painter->Release(); }
+    Caption(const Caption&) = delete;
+    Caption& operator=(const Caption&) = delete;
+
+    void Draw() {
         TRect rect(0, 0, 300, 40);
         painter->DrawText(&target, L"Korvane 3 Setup: install and uninstall", &rect,
                           DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, true);
-    });
-    painter->Release();
-    return ms;
-}
+    }
 
-double BlendWindow() {
-    TBitmap src;
-    src.SetPixelFormat(pf32bit);
-    src.SetSize(740, 540);
+    TBitmap target;
+    TOuterGlowTextPainter* painter;
+};
+
+// The source of the window-sized draws: 740 x 540, 32-bit, every channel
+// and the alpha varying.
+std::unique_ptr<TBitmap> WindowSource() {
+    auto src = std::make_unique<TBitmap>();
+    src->SetPixelFormat(pf32bit);
+    src->SetSize(740, 540);
     for (int y = 0; y < 540; ++y) {
-        BYTE* row = static_cast<BYTE*>(src.ScanLine(y));
+        BYTE* row = static_cast<BYTE*>(src->ScanLine(y));
         for (int x = 0; x < 740; ++x) {
             row[4 * x + 0] = static_cast<BYTE>(x);
             row[4 * x + 1] = static_cast<BYTE>(y);
@@ -65,23 +89,42 @@ double BlendWindow() {
             row[4 * x + 3] = static_cast<BYTE>(x ^ y);
         }
     }
-    TBitmap dest;
-    dest.SetPixelFormat(pf24bit);
-    dest.SetSize(740, 540);
-    const TRect rect(0, 0, 740, 540);
-    const TPoint origin(0, 0);
-    return MedianMilliseconds(20, [&] { BlendPixels(&dest, &rect, &src, &origin, 200); });
+    return src;
+}
+
+std::unique_ptr<TBitmap> WindowDest() {
+    auto dest = std::make_unique<TBitmap>();
+    dest->SetPixelFormat(pf24bit);
+    dest->SetSize(740, 540);
+    return dest;
 }
 
 }  // namespace
 
 int main() {
+    Caption glowing(8);
+    Caption plain(0);
+    const std::pair<double, double> captions =
+        MedianMilliseconds(100, [&] { glowing.Draw(); }, [&] { plain.Draw(); });
+
+    // The blend's yardstick: the same region copied from 32 to 24 bits.
+    const std::unique_ptr<TBitmap> src = WindowSource();
+    const std::unique_ptr<TBitmap> blended = WindowDest();
+    const std::unique_ptr<TBitmap> copied = WindowDest();
+    const TRect rect(0, 0, 740, 540);
+    const TPoint origin(0, 0);
+    const std::pair<double, double> window = MedianMilliseconds(
+        20, [&] { BlendPixels(blended.get(), &rect, src.get(), &origin, 200); },
+        [&] { CopyBitmapToBitmap(copied.get(), &rect, src.get(), &origin); });
+
     std::printf("glowing caption 300 x 40, radius 8, spread 128, opacity 255: %8.3f ms per draw\n",
-                GlowCaption(8));
+                captions.first);
     std::printf("caption 300 x 40, radius 0, spread 128, opacity 255:         %8.3f ms per draw\n",
-                GlowCaption(0));
+                captions.second);
     std::printf("BlendPixels 740 x 540:                                          %8.3f ms per draw\n",
-                BlendWindow());
+                window.first);
+    std::printf("plain copy 740 x 540, 32 to 24 bits:                            %8.3f ms per draw\n",
+                window.second);
     std::printf("(medians of repeated draws)\n");
     return 0;
 }

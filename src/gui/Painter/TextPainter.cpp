@@ -1,7 +1,12 @@
 #include "gui/Painter/TextPainter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "gui/graphics/image.h"
 #include "platform/Assert.h"
@@ -354,6 +359,35 @@ void FreeGrid(int** grid, unsigned rows) {
     delete[] grid;
 }
 
+namespace {
+
+// trunc(0.299 red + 0.587 green + 0.114 blue + 0.5) with a 64-bit mantissa;
+// the caller holds an ExtendedPrecisionScope.
+int GreyLevel(const BYTE* p) {
+    const long double grey = static_cast<long double>(p[2]) * static_cast<long double>(0.299) +
+                             static_cast<long double>(p[1]) * static_cast<long double>(0.587) +
+                             static_cast<long double>(p[0]) * static_cast<long double>(0.114) +
+                             static_cast<long double>(0.5f);
+    return static_cast<int>(grey);
+}
+
+// The grey level of every neutral pixel (blue = green = red), which is what
+// white text on black mostly consists of; built once with GreyLevel itself.
+const int* NeutralGreyLevels() {
+    static const std::array<int, 256> levels = [] {
+        std::array<int, 256> table{};
+        ExtendedPrecisionScope precision;
+        for (int v = 0; v < 256; ++v) {
+            const BYTE pixel[3] = {static_cast<BYTE>(v), static_cast<BYTE>(v), static_cast<BYTE>(v)};
+            table[v] = GreyLevel(pixel);
+        }
+        return table;
+    }();
+    return levels.data();
+}
+
+}  // namespace
+
 void BitmapToGrayGrid(TBitmap* bitmap, const TRect& rect, int**& grid) {
     const int height = std::max(rect.Height(), 0);
     const int width = std::max(rect.Width(), 0);
@@ -362,6 +396,7 @@ void BitmapToGrayGrid(TBitmap* bitmap, const TRect& rect, int**& grid) {
         bitmap->SetPixelFormat(pf24bit);
     }
     const int bytes = bitmap->PixelFormat() == pf32bit ? 4 : 3;
+    const int* neutral = NeutralGreyLevels();
     ExtendedPrecisionScope precision;
     for (int i = 0; i < height; ++i) {
         std::fill(grid[i], grid[i] + width, 0);
@@ -369,12 +404,9 @@ void BitmapToGrayGrid(TBitmap* bitmap, const TRect& rect, int**& grid) {
     const Span span = InsideBitmap(bitmap, rect);
     for (int i = span.rowFrom; i < span.rowTo; ++i) {
         const BYTE* p = PixelAt(bitmap, rect.Left + span.colFrom, rect.Top + i, bytes);
+        int* cells = grid[i];
         for (int j = span.colFrom; j < span.colTo; ++j, p += bytes) {
-            const long double grey = static_cast<long double>(p[2]) * static_cast<long double>(0.299) +
-                                     static_cast<long double>(p[1]) * static_cast<long double>(0.587) +
-                                     static_cast<long double>(p[0]) * static_cast<long double>(0.114) +
-                                     static_cast<long double>(0.5f);
-            grid[i][j] = static_cast<int>(grey);
+            cells[j] = p[0] == p[1] && p[1] == p[2] ? neutral[p[0]] : GreyLevel(p);
         }
     }
 }
@@ -418,6 +450,101 @@ int NeighborWeightedFilter::Apply(int** source, int rowOffset, int colOffset, in
         }
     }
     return best / divisor_;
+}
+
+namespace {
+
+// The whole grid through a neighbour-maximum kernel whose weights depend only
+// on the distance to the centre (the four mirrored cells weigh the same).
+// Why it gives Apply's cells: with weights never negative,
+//   max(a w, b w) = max(a, b) w,
+// so the mirrored cells are combined with max before one multiplication, and
+// the floor of a maximum is the maximum of the floors, so each product is
+// divided by 256 at once. Grey levels times weights of at most 256 fit 16
+// bits: mulhi(grey << 7, 2 w) = floor(grey w / 256), eight cells at a time.
+// Cells outside the grid count as zero, as skipping them does. Returns
+// false, computing nothing, for a kernel or grid outside these bounds.
+bool MirroredMaximum(int** kernel, int rx, int ry, int divisor, int** source, int rows, int cols,
+                     int** dest) {
+    if (divisor != 256 || rx < 0 || ry < 0 || rows <= 0 || cols <= 0) {
+        return false;
+    }
+    const int quarterCols = ry + 1;
+    std::vector<std::uint16_t> weights(static_cast<size_t>((rx + 1) * quarterCols));
+    std::vector<bool> rowHasWeight(static_cast<size_t>(rx + 1), false);
+    for (int di = 0; di <= rx; ++di) {
+        for (int dj = 0; dj <= ry; ++dj) {
+            // A negative weight never beats the start value 0: it acts as 0.
+            const int w = std::max(kernel[rx + di][ry + dj], 0);
+            if (w != std::max(kernel[rx - di][ry + dj], 0) ||
+                w != std::max(kernel[rx + di][ry - dj], 0) ||
+                w != std::max(kernel[rx - di][ry - dj], 0) || w > 256) {
+                return false;
+            }
+            weights[static_cast<size_t>(di * quarterCols + dj)] = static_cast<std::uint16_t>(2 * w);
+            if (w != 0) {
+                rowHasWeight[static_cast<size_t>(di)] = true;
+            }
+        }
+    }
+    constexpr int kLanes = 8;
+    const int vectorCols = (cols + kLanes - 1) / kLanes * kLanes;
+    const int pitch = (vectorCols + 2 * ry + kLanes - 1) / kLanes * kLanes;
+    std::vector<std::int16_t> grid(static_cast<size_t>(rows + 2 * rx) * static_cast<size_t>(pitch), 0);
+    for (int i = 0; i < rows; ++i) {
+        std::int16_t* row = &grid[static_cast<size_t>(i + rx) * static_cast<size_t>(pitch) + static_cast<size_t>(ry)];
+        for (int j = 0; j < cols; ++j) {
+            const int grey = source[i][j];
+            if (grey < 0 || grey > 255) {
+                return false;
+            }
+            row[j] = static_cast<std::int16_t>(grey << 7);
+        }
+    }
+    std::vector<std::int16_t> columnMax(static_cast<size_t>(pitch));
+    std::vector<std::int16_t> best(static_cast<size_t>(vectorCols));
+    for (int i = 0; i < rows; ++i) {
+        std::fill(best.begin(), best.end(), static_cast<std::int16_t>(0));
+        for (int di = 0; di <= rx; ++di) {
+            if (!rowHasWeight[static_cast<size_t>(di)]) {
+                continue;
+            }
+            const std::int16_t* below = &grid[static_cast<size_t>(i + rx + di) * static_cast<size_t>(pitch)];
+            const std::int16_t* above = &grid[static_cast<size_t>(i + rx - di) * static_cast<size_t>(pitch)];
+            for (int x = 0; x < pitch; x += kLanes) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&columnMax[static_cast<size_t>(x)]),
+                                 _mm_max_epi16(a, b));
+            }
+            const std::uint16_t* rowWeights = &weights[static_cast<size_t>(di * quarterCols)];
+            for (int dj = 0; dj <= ry; ++dj) {
+                if (rowWeights[dj] == 0) {
+                    continue;
+                }
+                const __m128i w = _mm_set1_epi16(static_cast<short>(rowWeights[dj]));
+                const std::int16_t* left = &columnMax[static_cast<size_t>(ry - dj)];
+                const std::int16_t* right = &columnMax[static_cast<size_t>(ry + dj)];
+                for (int x = 0; x < vectorCols; x += kLanes) {
+                    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + x));
+                    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + x));
+                    const __m128i scaled = _mm_mulhi_epu16(_mm_max_epi16(l, r), w);
+                    __m128i* out = reinterpret_cast<__m128i*>(&best[static_cast<size_t>(x)]);
+                    _mm_storeu_si128(out, _mm_max_epi16(_mm_loadu_si128(out), scaled));
+                }
+            }
+        }
+        std::copy(best.begin(), best.begin() + cols, dest[i]);
+    }
+    return true;
+}
+
+}  // namespace
+
+void NeighborWeightedFilter::ApplyAll(int** source, int rows, int cols, int** dest) {
+    if (!MirroredMaximum(kernel_, rx_, ry_, divisor_, source, rows, cols, dest)) {
+        ApplyFilter(this, source, 0, 0, rows, cols, dest, 0, 0);
+    }
 }
 
 OuterGlowFilterFactory::~OuterGlowFilterFactory() { DropCache(); }
@@ -515,6 +642,30 @@ void SetAlphaFromGrid(TBitmap* bitmap, const TRect& rect, int** grid) {
     }
 }
 
+namespace {
+
+// round(value x alpha / 255) for every (alpha, value): value x x + 0.5 with a
+// 64-bit mantissa, x the alpha as a double fraction, truncated; built once.
+using PremultiplyTable = std::array<std::array<BYTE, 256>, 256>;
+
+const PremultiplyTable& RoundedPremultiplied() {
+    static const std::unique_ptr<const PremultiplyTable> table = [] {
+        auto t = std::make_unique<PremultiplyTable>();
+        ExtendedPrecisionScope precision;
+        for (int a = 0; a < 256; ++a) {
+            const double x = static_cast<double>(a * kByteToFraction);
+            for (int v = 0; v < 256; ++v) {
+                const long double scaled = static_cast<long double>(v) * x + 0.5L;
+                (*t)[a][v] = static_cast<BYTE>(static_cast<int>(scaled) & 0xFF);
+            }
+        }
+        return t;
+    }();
+    return *table;
+}
+
+}  // namespace
+
 void SetAlphaFromGridPremultiplied(TBitmap* bitmap, const TRect& rect, int** grid) {
     CheckBitmapIs32Bit(bitmap, __LINE__);
     for (int i = 0; i < rect.Height(); ++i) {
@@ -522,18 +673,18 @@ void SetAlphaFromGridPremultiplied(TBitmap* bitmap, const TRect& rect, int** gri
             LimitCell(grid[i][j]);
         }
     }
-    ExtendedPrecisionScope precision;
+    const PremultiplyTable& rounded = RoundedPremultiplied();
     const Span span = InsideBitmap(bitmap, rect);
     for (int i = span.rowFrom; i < span.rowTo; ++i) {
         BYTE* p = PixelAt(bitmap, rect.Left + span.colFrom, rect.Top + i, 4);
+        const int* cells = grid[i];
         for (int j = span.colFrom; j < span.colTo; ++j, p += 4) {
-            const int a = grid[i][j];
-            p[3] = static_cast<BYTE>(a & 0xFF);
-            const double x = static_cast<double>(a * kByteToFraction);
-            for (int c = 0; c < 3; ++c) {
-                const long double scaled = static_cast<long double>(p[c]) * x + 0.5L;
-                p[c] = static_cast<BYTE>(static_cast<int>(scaled) & 0xFF);
-            }
+            const int a = cells[j] & 0xFF;
+            const std::array<BYTE, 256>& scale = rounded[static_cast<size_t>(a)];
+            p[3] = static_cast<BYTE>(a);
+            p[0] = scale[p[0]];
+            p[1] = scale[p[1]];
+            p[2] = scale[p[2]];
         }
     }
 }
@@ -648,7 +799,11 @@ int** TRadiateTextPainter::ComputeGlow(TBitmap* bitmap, const TRect& rect) {
         glowFactory->SetOpacity(static_cast<float>(Opacity * kByteToFraction));
     }
     Filter* filter = Factory->CreateFilter(static_cast<int>(Radius), static_cast<int>(Radius));
-    ApplyFilter(filter, grey, 0, 0, height, width, glow, 0, 0);
+    if (auto* weighted = dynamic_cast<NeighborWeightedFilter*>(filter)) {
+        weighted->ApplyAll(grey, height, width, glow);
+    } else {
+        ApplyFilter(filter, grey, 0, 0, height, width, glow, 0, 0);
+    }
     FreeGrid(grey, static_cast<unsigned>(height));
     Factory->ReleaseFilter(filter);
     return glow;
@@ -697,6 +852,15 @@ void TOuterGlowTextPainter::CalcRect(TCanvas* canvas, const wchar_t* text, TRect
 void TOuterGlowTextPainter::Release() { delete this; }
 
 TOuterGlowTextPainter* NewOuterGlowTextPainter() { return new TOuterGlowTextPainter(); }
+
+void CopyGlowSettings(const TOuterGlowTextPainter& from, TOuterGlowTextPainter& to) {
+    to.Opacity = from.Opacity;
+    to.Radius = from.Radius;
+    to.Spread = from.Spread;
+    to.GlowColor = from.GlowColor;
+    to.OffsetX = from.OffsetX;
+    to.OffsetY = from.OffsetY;
+}
 
 std::unique_ptr<TBitmap> CreateBlackBitmap(int width, int height) {
     auto bitmap = std::make_unique<TBitmap>();

@@ -70,6 +70,10 @@ public:
 
     int Apply(int** source, int rowOffset, int colOffset, int rows, int cols, int i,
               int j) override;
+    // dest[i][j] = Apply(source, 0, 0, rows, cols, i, j) for every cell of
+    // the rows x cols grid; many times faster for a mirror-symmetric kernel
+    // of weights up to 256, divisor 256 and cells of 0 to 255.
+    void ApplyAll(int** source, int rows, int cols, int** dest);
 
     int** Kernel() const { return kernel_; }
     int Divisor() const { return divisor_; }
@@ -224,6 +228,9 @@ public:
 };
 
 TOuterGlowTextPainter* NewOuterGlowTextPainter();
+
+// Copies the six glow settings (opacity, radius, spread, colour, offsets).
+void CopyGlowSettings(const TOuterGlowTextPainter& from, TOuterGlowTextPainter& to);
 
 // A pf32bit bitmap of the size, filled black (alpha 0).
 std::unique_ptr<TBitmap> CreateBlackBitmap(int width, int height);

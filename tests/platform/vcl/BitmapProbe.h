@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "platform/vcl/Graphics.h"
+#include "support/PixelProbe.h"
 
 namespace probe {
 
@@ -26,11 +28,9 @@ inline std::ostream& operator<<(std::ostream& out, const Bgra& p) {
     return out << "(b " << p.b << ", g " << p.g << ", r " << p.r << ", a " << p.a << ")";
 }
 
-inline int BytesPerPixel(const TBitmap& bitmap) { return bitmap.PixelFormat() == pf24bit ? 3 : 4; }
+using testsupport::BytesPerPixel;
 
-inline BYTE* PixelAt(TBitmap& bitmap, int x, int y) {
-    return static_cast<BYTE*>(bitmap.ScanLine(y)) + x * BytesPerPixel(bitmap);
-}
+inline BYTE* PixelAt(TBitmap& bitmap, int x, int y) { return testsupport::PixelBytes(bitmap, x, y); }
 
 // Alpha reads as 0 for a 24-bit bitmap.
 inline Bgra Get(TBitmap& bitmap, int x, int y) {
@@ -54,6 +54,17 @@ inline void Fill(TBitmap& bitmap, const Bgra& value) {
             Set(bitmap, x, y, value);
         }
     }
+}
+
+// Every row's pixel bytes, top row first, without the rows' padding.
+inline std::vector<BYTE> Bytes(TBitmap& bitmap) {
+    std::vector<BYTE> bytes;
+    const int rowBytes = bitmap.Width() * BytesPerPixel(bitmap);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const BYTE* row = static_cast<const BYTE*>(bitmap.ScanLine(y));
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    return bytes;
 }
 
 inline std::unique_ptr<TBitmap> MakeBitmap(int width, int height, TPixelFormat format,
