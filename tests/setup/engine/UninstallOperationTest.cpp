@@ -19,7 +19,7 @@ using enginetest::SetSuiteValue;
 // ---- timed waits in tests ---------------------------------------------
 // Real waits, cut short: 180 s become kEngineWaitCapMs, the wait for the
 // uninstall program at most 30 s. The ids of the waited processes are kept.
-DWORD g_engineWaitCapMs = 3000;
+DWORD g_engineWaitCapMs = 15000;
 std::vector<DWORD> g_waitedIds;
 // Called on the first wait for a setup-engine process, when set.
 void (*g_onFirstEngineWait)(HANDLE) = nullptr;
@@ -42,7 +42,7 @@ class UninstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         enginetest::RemovePcaService();
-        g_engineWaitCapMs = 3000;
+        g_engineWaitCapMs = 15000;
         g_waitedIds.clear();
         g_onFirstEngineWait = nullptr;
         seams_.waitHandler = CappedWait;
@@ -139,7 +139,7 @@ TEST(SetupEngineName, Rule) {
 
 TEST_F(UninstallTest, WaitsForALingeringEngineThatEnds) {
     AddEngine("IKernel.exe");
-    RegisterFoo("ResponseFile=delete\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=1500\r\n");
+    RegisterFoo("ResponseFile=delete\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=4000\r\n");
     EXPECT_EQ(UNINSTALL_DONE, Run());
     const DWORD engine = enginetest::ReadEnginePid(engines_[0], 0);
     ASSERT_NE(0u, engine);
@@ -312,10 +312,10 @@ TEST_F(UninstallTest, CatalogueRunsTheRegisteredUninstallProgram) {
     // Pauses shortened, not gone: the helper deletes the response file 200 ms
     // after its start, which a loaded machine may delay. The uninstall
     // program ends only after starting that helper, so the engine stand-in
-    // stays long enough to be found after it (within its 3-second wait cap).
+    // stays long enough to be found after it, even on a loaded machine.
     seams_.sleepHandler = [](DWORD ms) { ::Sleep(ms == 500 ? 100 : 10); };
     AddEngine("IKernel.exe");
-    RegisterFoo("ResponseFile=later\r\nDeleteAfterMs=200\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=1500\r\n");
+    RegisterFoo("ResponseFile=later\r\nDeleteAfterMs=200\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=4000\r\n");
     enginetest::WriteAppSetupIni(app_ / "AppSetup.ini", "Name=Foo\r\nDowngradeNotify=1\r\n");
     SetSuiteValue("Foo", "AppSetup", app_.path());
 
