@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "gui/controls/VqEdit.h"
+#include "gui/controls/VqImage.h"
+#include "gui/controls/VqLabel.h"
 #include "gui/graphics/image.h"
 #include "platform/Assert.h"
 #include "platform/Seams.h"
@@ -37,6 +40,71 @@ TShiftState HoverShiftState(WPARAM keys) {
 }
 
 bool IsPressKey(WORD key) { return key == VK_SPACE || key == VK_RETURN; }
+
+// Clips a DC to a rectangle given in device coordinates and moves its
+// viewport origin by (dx, dy); puts clip region and origin back when it goes.
+class ClippedShift {
+public:
+    ClippedShift(HDC dc, int dx, int dy, const RECT& deviceClip)
+        : dc_(dc), savedClip_(CreateRectRgn(0, 0, 0, 0)) {
+        hadClip_ = GetClipRgn(dc_, savedClip_.get()) == 1;
+        GetViewportOrgEx(dc_, &savedOrigin_);
+        const vcl::GdiObject<HRGN> area(CreateRectRgnIndirect(&deviceClip));
+        ExtSelectClipRgn(dc_, area.get(), hadClip_ ? RGN_AND : RGN_COPY);
+        SetViewportOrgEx(dc_, savedOrigin_.x + dx, savedOrigin_.y + dy, nullptr);
+    }
+    ~ClippedShift() {
+        SelectClipRgn(dc_, hadClip_ ? savedClip_.get() : nullptr);
+        SetViewportOrgEx(dc_, savedOrigin_.x, savedOrigin_.y, nullptr);
+    }
+    ClippedShift(const ClippedShift&) = delete;
+    ClippedShift& operator=(const ClippedShift&) = delete;
+
+private:
+    HDC dc_;
+    vcl::GdiObject<HRGN> savedClip_;
+    bool hadClip_ = false;
+    POINT savedOrigin_ = {};
+};
+
+POINT ViewportOrigin(HDC dc) {
+    POINT origin = {};
+    GetViewportOrgEx(dc, &origin);
+    return origin;
+}
+
+// A kit child painted into a bitmap in its parent's coordinates: hosts with
+// their children, labels and images at their place, edit boxes copied.
+void PaintKitChild(TControl* child, TBitmap* target, bool recurse, bool force) {
+    if (auto* control = dynamic_cast<VqCustomControl*>(child)) {
+        control->PaintWithChildren(target, recurse, force);
+    } else if (auto* label = dynamic_cast<VqLabel*>(child)) {
+        label->PaintOnParent(target, recurse);
+    } else if (auto* image = dynamic_cast<VqImage*>(child)) {
+        image->PaintOnParent(target, recurse);
+    } else if (auto* edit = dynamic_cast<VqEdit*>(child)) {
+        edit->PaintToBackBuffer(target, recurse, force);
+    }
+}
+
+// The constant alpha of a host control's root widget and of its visible kit
+// children, whatever the host's class.
+void CascadeAlpha(VqCustomControl* host, std::uint8_t value) {
+    host->GetWidget()->SetAlphaValue(value);
+    for (int index = 0; index < host->ControlCount(); ++index) {
+        TControl* child = host->Controls(index);
+        if (!child->Visible()) {
+            continue;
+        }
+        if (auto* control = dynamic_cast<VqCustomControl*>(child)) {
+            CascadeAlpha(control, value);
+        } else if (auto* label = dynamic_cast<VqLabel*>(child)) {
+            label->SetAlphaValue(value);
+        } else if (auto* image = dynamic_cast<VqImage*>(child)) {
+            image->SetAlphaValue(value);
+        }
+    }
+}
 
 }  // namespace
 
@@ -159,8 +227,8 @@ void VqCustomControl::PaintWithChildren(TBitmap* target, bool recurse, bool forc
     }
     for (int index = 0; index < ControlCount(); ++index) {
         TControl* child = Controls(index);
-        if (auto* control = dynamic_cast<VqCustomControl*>(child)) {
-            control->PaintWithChildren(target, recurse, false);
+        if (dynamic_cast<VqCustomControl*>(child) != nullptr || dynamic_cast<VqLabel*>(child) != nullptr) {
+            PaintKitChild(child, target, recurse, false);
         }
     }
 }
@@ -271,3 +339,173 @@ void VqCustomControl::DoExit() {
     Invalidate();
     TCustomControl::DoExit();
 }
+
+// ---------------------------------------------------------------- VqCustomButton
+
+VqCustomButton::VqCustomButton(TComponent* owner) : VqCustomControl(owner) {
+    TControlStyle style = ControlStyle();
+    style << csOpaque;
+    SetControlStyle(style);
+    // No widget exists yet, so this sizes nothing; VqButton sizes itself
+    // once it has made its widget.
+    SetAutoSize(true);
+}
+
+vq::WdgCustomControl* VqCustomButton::TextWidget() {
+    auto* widget = dynamic_cast<vq::WdgCustomControl*>(GetWidget());
+    VQ_ASSERT(widget != nullptr);
+    return widget;
+}
+
+void VqCustomButton::SetCaption(const UnicodeString& value) {
+    if (value != caption_) {
+        caption_ = value;
+    }
+}
+
+bool VqCustomButton::CanAutoSize(int& newWidth, int& newHeight) {
+    // A base constructor must not reach CreateWidget, which only the
+    // descendant supplies.
+    const vq::VqWidget* widget = ExistingWidget();
+    if (widget == nullptr) {
+        return true;
+    }
+    newWidth = widget->Width();
+    newHeight = widget->Height();
+    return true;
+}
+
+void VqCustomButton::SetAlphaValue(std::uint8_t value) { CascadeAlpha(this, value); }
+
+void VqCustomButton::PaintBackground(TBitmap* target) {
+    const TRect area(0, 0, Width(), Height());
+    if (parentBackground_) {
+        // A form or any other parent has no face to give: the next source applies.
+        if (auto* parent = dynamic_cast<VqCustomButton*>(Parent())) {
+            TBitmap face;
+            face.SetPixelFormat(pf24bit);
+            parent->GetBackground(&face);
+            const TPoint from(Left(), Top());
+            CopyBitmapToBitmap(target, &area, &face, &from);
+            return;
+        }
+    }
+    if (InputBkgnd() != nullptr) {
+        const TPoint from(Left(), Top());
+        CopyBitmapToBitmap(target, &area, InputBkgnd(), &from);
+        return;
+    }
+    if (VqImage* image = BackgroundImage()) {
+        const TPoint from(Left() - image->Left(), Top() - image->Top());
+        CopyBitmapToBitmap(target, &area, image->Picture()->Bitmap(), &from);
+    }
+}
+
+void VqCustomButton::PaintToBitmap(TBitmap* target, bool drawToCanvas) {
+    PaintBackground(target);
+    vq::VqWidget* widget = GetWidget();
+    widget->SetCaption(caption_);
+    widget->PaintTo(target);
+    if (drawToCanvas) {
+        Canvas()->Draw(0, 0, target);
+    }
+}
+
+void VqCustomButton::PaintWithChildren(TBitmap* target, bool recurse, bool force) {
+    if (!Visible() && !force) {
+        return;
+    }
+    HDC dc = target->Canvas()->Handle();
+    const POINT saved = ViewportOrigin(dc);
+    const RECT box = {saved.x + Left(), saved.y + Top(), saved.x + Left() + Width(), saved.y + Top() + Height()};
+    const ClippedShift placement(dc, Left(), Top(), box);
+    vq::VqWidget* widget = GetWidget();
+    widget->SetCaption(caption_);
+    widget->PaintTo(target);
+    if (!recurse) {
+        return;
+    }
+    for (int index = 0; index < ControlCount(); ++index) {
+        TControl* child = Controls(index);
+        if (child->Visible() || force) {
+            PaintKitChild(child, target, recurse, force);
+        }
+    }
+}
+
+void VqCustomButton::PaintChildrenTo(TBitmap* target, TPoint origin, bool force) {
+    if (!Visible() && !force) {
+        return;
+    }
+    HDC dc = target->Canvas()->Handle();
+    // The target's own pixels: a clip at the shifted origin would cut off
+    // its right and bottom strips.
+    const RECT whole = {0, 0, target->Width(), target->Height()};
+    const ClippedShift placement(dc, -origin.x, -origin.y, whole);
+    for (int index = 0; index < ControlCount(); ++index) {
+        TControl* child = Controls(index);
+        if (child->Visible() || force) {
+            PaintKitChild(child, target, true, true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- VqButton
+
+VqButton::VqButton(TComponent* owner) : VqCustomButton(owner) {
+    vq::VqWidget* widget = GetWidget();
+    widget->OnResize = [this](vq::VqWidget*) { AdjustSizeToWidget(); };
+    // With the widget there, the automatic size applies.
+    SetBounds(Left(), Top(), Width(), Height());
+}
+
+VqButton::~VqButton() = default;
+
+vq::WdgButton* VqButton::ButtonWidget() {
+    auto* widget = dynamic_cast<vq::WdgButton*>(GetWidget());
+    VQ_ASSERT(widget != nullptr);
+    return widget;
+}
+
+bool VqButton::CanAutoSize(int& newWidth, int& newHeight) {
+    if (ExistingWidget() == nullptr) {
+        return true;
+    }
+    // The image's size every time: answering "no change" for an equal size
+    // would let the next SetBounds shrink the button.
+    const TBitmap* image = Appearance()->Raised();
+    newWidth = image->Width();
+    newHeight = image->Height();
+    return true;
+}
+
+void VqButton::Invalidate() {
+    VqCustomButton::Invalidate();
+    for (int index = 0; index < ControlCount(); ++index) {
+        Controls(index)->Invalidate();
+    }
+    cacheDirty_ = true;
+}
+
+void VqButton::GetBackground(TBitmap* target) {
+    if (cacheDirty_) {
+        VqCustomButton::GetBackground(target);
+    } else {
+        target->Assign(&faceCache_);
+    }
+}
+
+void VqButton::PaintToBitmap(TBitmap* target, bool drawToCanvas) {
+    VqCustomButton::PaintToBitmap(target, drawToCanvas);
+    faceCache_.Assign(target);
+    cacheDirty_ = false;
+}
+
+void VqButton::Click() {
+    if (TCustomForm* form = GetParentForm(this)) {
+        form->SetModalResult(modalResult_);
+    }
+    VqCustomButton::Click();
+}
+
+void VqButton::FontChanged(TObject*) { TextEffect()->Raised()->SetFont(Font()); }
