@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/controls/VqButton.h"
+#include "gui/controls/VqLabel.h"
 #include "gui/graphics/image.h"
 #include "KitTestSupport.h"
 #include "support/TestSupport.h"
@@ -406,6 +407,46 @@ TEST(VqCustomControl, PaintWithChildrenPaintsInTheParentsCoordinates) {
     kittest::Prepare(target, pf32bit, 60, 50, 0xFF00FF00);
     control->PaintWithChildren(&target, false, false);
     EXPECT_EQ(0xFF0000u, PixelAt(target, 13, 9) & 0xFFFFFF);
+}
+
+// A child label is drawn as it draws itself on its parent's bitmap, at its
+// place inside the control.
+TEST(VqCustomControl, PaintWithChildrenDrawsChildLabelsAtTheirPlace) {
+    Log log;
+    kittest::HiddenHost form(100, 80);
+    auto* control = new ProbeControl(log, &form, clBlack);
+    control->SetParent(&form);
+    control->SetBounds(10, 5, 60, 40);
+    auto* label = new VqLabel(control);
+    label->SetParent(control);
+    label->Font()->SetName(L"Arial");
+    label->Font()->SetHeight(15);
+    label->Font()->SetColor(clWhite);
+    label->SetTransparent(true);
+    label->SetCaption(L"Hi");
+    label->SetLeft(12);
+    label->SetTop(8);
+
+    TBitmap target;
+    kittest::Prepare(target, pf32bit, 80, 60, 0xFF000000);
+    control->PaintWithChildren(&target, true, false);
+    TBitmap expected;
+    kittest::Prepare(expected, pf32bit, 80, 60, 0xFF000000);
+    SetViewportOrgEx(expected.Canvas()->Handle(), 10, 5, nullptr);
+    label->PaintOnParent(&expected, true);
+    SetViewportOrgEx(expected.Canvas()->Handle(), 0, 0, nullptr);
+    int lit = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            ASSERT_EQ(PixelAt(expected, x, y) & 0xFFFFFF, PixelAt(target, x, y) & 0xFFFFFF) << At(x, y);
+            if ((PixelAt(target, x, y) & 0xFF) > 128) {
+                ++lit;
+                EXPECT_GE(x, 22);
+                EXPECT_GE(y, 13);
+            }
+        }
+    }
+    EXPECT_GT(lit, 10);
 }
 
 // ---- Repaint requests, sizing and ownership
