@@ -11,30 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "gui/controls/VqScrollBar.h"
 #include "gui/graphics/image.h"
 
 namespace {
-
-double MedianMilliseconds(int repeats, const std::function<void()>& draw) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    draw();  // warm up: font handles, first window messages
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        LARGE_INTEGER start;
-        LARGE_INTEGER end;
-        QueryPerformanceCounter(&start);
-        draw();
-        QueryPerformanceCounter(&end);
-        times.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-                        static_cast<double>(frequency.QuadPart));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // A 32-bit image with a soft alpha edge, premultiplied like loaded artwork.
 void FillImage(TBitmap& image, int width, int height, BYTE red, BYTE green, BYTE blue) {
@@ -166,7 +149,7 @@ double HoverRepaint() {
     surface.SetSize(100, 30);
     const HWND handle = button->Handle();
     bool inside = false;
-    return MedianMilliseconds(200, [&] {
+    return bench::MedianMilliseconds(200, [&] {
         // Each pass changes the hover state, which asks for a repaint, and repaints.
         inside = !inside;
         if (inside) {
@@ -214,7 +197,7 @@ double FullRepaint() {
     TBitmap surface;
     surface.SetPixelFormat(pf32bit);
     surface.SetSize(740, 540);
-    return MedianMilliseconds(50, [&] { window.PaintTo(surface.Canvas()->Handle(), 0, 0); });
+    return bench::MedianMilliseconds(50, [&] { window.PaintTo(surface.Canvas()->Handle(), 0, 0); });
 }
 
 }  // namespace

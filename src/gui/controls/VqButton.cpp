@@ -497,7 +497,16 @@ void VqButton::GetBackground(TBitmap* target) {
 
 void VqButton::PaintToBitmap(TBitmap* target, bool drawToCanvas) {
     VqCustomButton::PaintToBitmap(target, drawToCanvas);
-    faceCache_.Assign(target);
+    if (faceCache_.Width() == target->Width() && faceCache_.Height() == target->Height() &&
+        faceCache_.PixelFormat() == target->PixelFormat() && !faceCache_.Empty()) {
+        // Every paint refreshes the cache: copying into the bitmap it has
+        // spares making a new one each time.
+        const TRect area(0, 0, target->Width(), target->Height());
+        const TPoint origin(0, 0);
+        CopyBitmapToBitmap(&faceCache_, &area, target, &origin);
+    } else {
+        faceCache_.Assign(target);
+    }
     cacheDirty_ = false;
 }
 
