@@ -29,6 +29,19 @@ void SolidImage(TBitmap& image, int width, int height, Pixel value) {
     kittest::Prepare(image, pf32bit, width, height, value);
 }
 
+// A button of class Button under parent whose normal image, of one colour,
+// gives it the size of bounds.
+template <class Button>
+Button* PlacedButton(TWinControl* parent, const TRect& bounds, Pixel color) {
+    auto* button = new Button(parent);
+    button->SetParent(parent);
+    TBitmap raised;
+    SolidImage(raised, bounds.Width(), bounds.Height(), color);
+    button->Appearance()->SetRaised(&raised);
+    button->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    return button;
+}
+
 // A button that counts its repaint requests.
 class CountedButton : public VqButton {
 public:
@@ -267,12 +280,7 @@ TEST(VqButton, BackgroundSourcesApplyInTheirOrder) {
     TBitmap background;
     kittest::PrepareGradient(background, 120, 80);
     kittest::HiddenHost form(120, 80);
-    auto* parentButton = new FaceProbe(&form);
-    parentButton->SetParent(&form);
-    TBitmap parentFace;
-    SolidImage(parentFace, 80, 60, 0xFF3366CC);
-    parentButton->Appearance()->SetRaised(&parentFace);
-    parentButton->SetBounds(0, 0, 80, 60);
+    auto* parentButton = PlacedButton<FaceProbe>(&form, TRect(0, 0, 80, 60), 0xFF3366CC);
     auto* picture = new VqImage(&form);
     picture->SetParent(&form);
     picture->SetBounds(4, 2, 100, 70);
@@ -493,18 +501,9 @@ TEST(VqButton, AlphaReachesTheVisibleKitChildrenOfAnyHost) {
 // is clipped to the button's box; force paints hidden children too.
 TEST(VqButton, PaintWithChildrenClipsToTheButtonAndForceShowsHiddenChildren) {
     kittest::HiddenHost form(200, 120);
-    auto* button = new VqButton(&form);
-    button->SetParent(&form);
-    TBitmap raised;
-    SolidImage(raised, 60, 30, 0xFF0000FF);
-    button->Appearance()->SetRaised(&raised);
-    button->SetBounds(20, 10, 60, 30);
-    auto* inner = new VqButton(button);
-    inner->SetParent(button);
-    TBitmap innerFace;
-    SolidImage(innerFace, 50, 10, 0xFF00FF00);  // reaches past the button's right edge
-    inner->Appearance()->SetRaised(&innerFace);
-    inner->SetBounds(30, 5, 50, 10);
+    auto* button = PlacedButton<VqButton>(&form, TRect(20, 10, 80, 40), 0xFF0000FF);
+    // Reaches past the button's right edge.
+    auto* inner = PlacedButton<VqButton>(button, TRect(30, 5, 80, 15), 0xFF00FF00);
     inner->SetVisible(false);
 
     for (const bool force : {false, true}) {
@@ -530,17 +529,8 @@ TEST(VqButton, PaintWithChildrenClipsToTheButtonAndForceShowsHiddenChildren) {
 // button, all the way to the bitmap's right and bottom edges.
 TEST(VqButton, PaintChildrenToFillsTheWholeTarget) {
     kittest::HiddenHost form(200, 120);
-    auto* button = new VqButton(&form);
-    button->SetParent(&form);
-    TBitmap raised;
-    SolidImage(raised, 100, 60, 0xFF0000FF);
-    button->Appearance()->SetRaised(&raised);
-    auto* inner = new VqButton(button);
-    inner->SetParent(button);
-    TBitmap innerFace;
-    SolidImage(innerFace, 80, 50, 0xFF00FF00);
-    inner->Appearance()->SetRaised(&innerFace);
-    inner->SetBounds(10, 5, 80, 50);
+    auto* button = PlacedButton<VqButton>(&form, TRect(0, 0, 100, 60), 0xFF0000FF);
+    PlacedButton<VqButton>(button, TRect(10, 5, 90, 55), 0xFF00FF00);
     TBitmap target;
     kittest::Prepare(target, pf32bit, 40, 30, 0xFF000000);
     button->PaintChildrenTo(&target, TPoint(10, 5), false);
