@@ -10,6 +10,7 @@
 #include "gui/graphics/image.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
+#include "support/PixelProbe.h"
 
 namespace kittest {
 
@@ -26,28 +27,11 @@ public:
 // A pixel as its four bytes read as one number: 0xAARRGGBB.
 using Pixel = std::uint32_t;
 
-inline BYTE* PixelBytes(TBitmap& bitmap, int x, int y) {
-    const int bytes = bitmap.PixelFormat() == pf24bit ? 3 : 4;
-    return static_cast<BYTE*>(bitmap.ScanLine(y)) + bytes * x;
-}
+using testsupport::PixelBytes;
 
-inline Pixel PixelAt(TBitmap& bitmap, int x, int y) {
-    GdiFlush();
-    const BYTE* p = PixelBytes(bitmap, x, y);
-    const Pixel alpha = bitmap.PixelFormat() == pf24bit ? 0 : p[3];
-    return (alpha << 24) | (Pixel{p[2]} << 16) | (Pixel{p[1]} << 8) | p[0];
-}
+inline Pixel PixelAt(TBitmap& bitmap, int x, int y) { return testsupport::PixelArgb(bitmap, x, y); }
 
-inline void SetPixelAt(TBitmap& bitmap, int x, int y, Pixel value) {
-    GdiFlush();
-    BYTE* p = PixelBytes(bitmap, x, y);
-    p[0] = static_cast<BYTE>(value);
-    p[1] = static_cast<BYTE>(value >> 8);
-    p[2] = static_cast<BYTE>(value >> 16);
-    if (bitmap.PixelFormat() != pf24bit) {
-        p[3] = static_cast<BYTE>(value >> 24);
-    }
-}
+inline void SetPixelAt(TBitmap& bitmap, int x, int y, Pixel value) { testsupport::SetPixelArgb(bitmap, x, y, value); }
 
 inline void Fill(TBitmap& bitmap, Pixel value) {
     for (int y = 0; y < bitmap.Height(); ++y) {
