@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
+#include "gui/graphics/image.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "support/PixelProbe.h"
@@ -44,6 +46,53 @@ inline void Prepare(TBitmap& bitmap, TPixelFormat format, int width, int height,
     bitmap.SetPixelFormat(format);
     bitmap.SetSize(width, height);
     Fill(bitmap, value);
+}
+
+// Every pixel of a different colour from its neighbours: a region copied
+// from the wrong place shows.
+inline void PrepareGradient(TBitmap& bitmap, int width, int height) {
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            SetPixelAt(bitmap, x, y, 0xFF000000u | static_cast<Pixel>(x * 2) << 16 | static_cast<Pixel>(y * 3) << 8 | 0x40);
+        }
+    }
+}
+
+// What a host control's face should be: its region of the background at
+// (left, top), with `image` blended over it at (0, 0) by AlphaBlend.
+inline void ExpectedFace(TBitmap& face, TBitmap& background, int left, int top, int width, int height,
+                         TBitmap* image) {
+    face.SetPixelFormat(pf32bit);
+    face.SetSize(width, height);
+    const TRect area(0, 0, width, height);
+    const TPoint region(left, top);
+    CopyBitmapToBitmap(&face, &area, &background, &region);
+    if (image != nullptr) {
+        const TRect box(0, 0, image->Width(), image->Height());
+        const TPoint origin(0, 0);
+        AlphaBlendBitmapClipped(&face, &box, image, &origin, 255);
+    }
+}
+
+// Empty when both bitmaps have the same size and pixels (under mask);
+// otherwise where and how they first differ.
+inline std::string FirstDifference(TBitmap& expected, TBitmap& actual, Pixel mask = 0xFFFFFFFF) {
+    if (expected.Width() != actual.Width() || expected.Height() != actual.Height()) {
+        return "sizes differ";
+    }
+    for (int y = 0; y < expected.Height(); ++y) {
+        for (int x = 0; x < expected.Width(); ++x) {
+            const Pixel want = PixelAt(expected, x, y) & mask;
+            const Pixel got = PixelAt(actual, x, y) & mask;
+            if (want != got) {
+                return "at " + std::to_string(x) + "," + std::to_string(y) + ": expected " + std::to_string(want) +
+                       ", got " + std::to_string(got);
+            }
+        }
+    }
+    return "";
 }
 
 // The DC's clip region equals `expected` (device coordinates).
