@@ -4,6 +4,7 @@
 //   EAssignError the assignment error, thrown for a source that cannot be taken
 //   TClosure     an event: a bound member function (object + method) or any
 //                callable; TNotifyEvent is TClosure<void(TObject*)>
+//   TAlignment   horizontal alignment of a text
 #pragma once
 
 #include <functional>
@@ -91,3 +92,5 @@ private:
 };
 
 using TNotifyEvent = TClosure<void(TObject* Sender)>;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
