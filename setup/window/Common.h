@@ -1,0 +1,42 @@
+// What the installer's windows share to look alike:
+//   GetImageResourceDir  the folder of the image files next to the program
+//   LoadPng              loads an image file into a 32-bit bitmap
+//   CreateImageButton    an image button with the common font and colours
+//   CreateLabel          a one-line label with the common font and colour
+//   CreateProgressBar    the skinned progress bar
+// GDI+ must have been started before LoadPng is first called.
+#pragma once
+
+#include <string>
+
+#include "platform/vcl/VclString.h"
+
+class TBitmap;
+class TComponent;
+class TForm;
+class VqButton;
+class VqLabel;
+class MyProgressBar;
+
+// The program's folder (with its backslash) followed by "ImageResource\".
+UnicodeString GetImageResourceDir();
+
+// Loads the image file at path into bitmap (created and owned by the caller)
+// as a pf32bit bitmap with the alpha in the fourth byte. A file that does not
+// give an image leaves bitmap empty and is reported by a message box
+// "Can not load <path>" captioned "LoadPng".
+void LoadPng(const wchar_t* path, TBitmap* bitmap);
+
+// Creates an image button owned by and parented to owner and stores it in
+// *button. images: full paths of the normal, pressed, hovered and disabled
+// images; an empty path loads nothing for that state. A null caption or hint
+// is left unset. background becomes the button's InputBkgnd.
+void CreateImageButton(TForm* owner, TBitmap* background, VqButton** button, int left, int top,
+                       const std::wstring images[4], const wchar_t* caption, const wchar_t* hint);
+
+// A label owned by and parented to owner: one line, sized to its text.
+VqLabel* CreateLabel(TComponent* owner, UnicodeString text);
+
+// The progress bar owned by and parented to owner; its height follows its
+// track image.
+MyProgressBar* CreateProgressBar(TComponent* owner, int left, int top, int width);

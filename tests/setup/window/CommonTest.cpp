@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <memory>
+#include <string>
+
+#include "../../gui/graphics/PngFixture.h"
+#include "gui/controls/VqLabel.h"
+#include "platform/vcl/BitmapProbe.h"
+#include "platform/vcl/Graphics.h"
+#include "setup/window/Common.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using probe::Bgra;
+
+TEST(ImageResourceDirTest, IsTheFolderOfTheProgramFileWithImageResource) {
+    EXPECT_EQ(testsupport::Widen(testsupport::ProgramFolder()) + L"ImageResource\\", GetImageResourceDir());
+}
+
+// GDI+ is started by the main window before any image is loaded.
+class LoadPngTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput input{};
+        input.GdiplusVersion = 1;
+        ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token_, &input, nullptr));
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+
+    testsupport::TempDir dir_;
+    testsupport::RecordingSeams seams_;
+
+private:
+    ULONG_PTR token_ = 0;
+};
+
+// The colours come back premultiplied over opaque black, the alpha in the
+// fourth byte, the image's top row first.
+TEST_F(LoadPngTest, PngBecomesAThirtyTwoBitBitmapOfItsSize) {
+    const std::string path = dir_ / "image.png";
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        path, pngfixture::EncodeRgba(2, 2, {{0, 100, 200, 128}, {255, 0, 0, 255}, {0, 0, 0, 0}, {10, 20, 30, 255}})));
+    TBitmap bitmap;
+    LoadPng(testsupport::Widen(path).c_str(), &bitmap);
+    EXPECT_TRUE(seams_.boxes.empty());
+    EXPECT_EQ(pf32bit, bitmap.PixelFormat());
+    ASSERT_EQ(2, bitmap.Width());
+    ASSERT_EQ(2, bitmap.Height());
+    const Bgra half = probe::Get(bitmap, 0, 0);
+    EXPECT_NEAR(100, half.b, 1);
+    EXPECT_NEAR(50, half.g, 1);
+    EXPECT_EQ(0, half.r);
+    EXPECT_EQ(128, half.a);
+    EXPECT_EQ((Bgra{0, 0, 255, 255}), probe::Get(bitmap, 1, 0));
+    EXPECT_EQ((Bgra{0, 0, 0, 0}), probe::Get(bitmap, 0, 1));
+    EXPECT_EQ((Bgra{30, 20, 10, 255}), probe::Get(bitmap, 1, 1));
+}
+
+// A file that gives no image empties the bitmap (whatever it held) and shows
+// one box with the whole path, also a path longer than any fixed buffer.
+TEST_F(LoadPngTest, FileWithoutAnImageEmptiesTheBitmapAndShowsTheWholePath) {
+    const std::string garbage = dir_ / "garbage.png";
+    ASSERT_TRUE(testsupport::WriteFileBytes(garbage, "not an image"));
+    const std::string longPath = dir_ / (std::string(300, 'x') + "\\missing.png");
+    const std::string cases[] = {dir_ / "missing.png", garbage, longPath};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path.size());
+        seams_.boxes.clear();
+        auto bitmap = probe::MakeBitmap(3, 1, pf24bit, Bgra{1, 2, 3, 0});
+        LoadPng(testsupport::Widen(path).c_str(), bitmap.get());
+        EXPECT_EQ(0, bitmap->Width());
+        EXPECT_EQ(0, bitmap->Height());
+        ASSERT_EQ(1u, seams_.boxes.size());
+        EXPECT_EQ("Can not load " + path, seams_.boxes[0].text);
+        EXPECT_EQ("LoadPng", seams_.boxes[0].caption);
+        EXPECT_EQ(static_cast<UINT>(MB_OK), seams_.boxes[0].type);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The common look of a label: Arial 15 in the text grey, transparent, no
+// glow, one line sized to its text, owned by and placed on its owner.
+TEST(CreateLabelTest, MakesAOneLineLabelWithTheCommonLook) {
+    TWinControl owner(nullptr);
+    VqLabel* label = CreateLabel(&owner, L"Destination folder:");
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ(&owner, label->Owner());
+    EXPECT_EQ(&owner, label->Parent());
+    EXPECT_EQ(L"Destination folder:", label->Caption());
+    EXPECT_EQ(L"Arial", label->Font()->Name());
+    EXPECT_EQ(15, label->Font()->Height());
+    EXPECT_EQ(static_cast<TColor>(0xDEDEDE), label->Font()->Color());
+    EXPECT_TRUE(label->Transparent());
+    EXPECT_FALSE(label->WordWrap());
+    EXPECT_TRUE(label->AutoSize());
+    EXPECT_TRUE(label->Visible());
+    EXPECT_EQ(taLeftJustify, label->Alignment());
+    EXPECT_EQ(0u, label->Radiation()->Radius());
+    EXPECT_EQ(0, label->Radiation()->Spread());
+    EXPECT_TRUE(label->ShowHint());
+    // Sized to the one line: wider for a longer text, same height.
+    const int width = label->Width();
+    const int height = label->Height();
+    EXPECT_GT(width, 0);
+    EXPECT_GE(height, 15);
+    label->SetCaption(L"Destination folder: and more");
+    EXPECT_GT(label->Width(), width);
+    EXPECT_EQ(height, label->Height());
+}
+
+}  // namespace
