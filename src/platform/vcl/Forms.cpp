@@ -23,3 +23,15 @@ UnicodeString TApplication::ExeName() const {
         name.resize(name.size() * 2);
     }
 }
+
+// ---------------------------------------------------------------- TCustomForm
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) { SetVisible(false); }
+
+TCustomForm* GetParentForm(TControl* control) {
+    if (control == nullptr) return nullptr;
+    while (control->Parent() != nullptr) {
+        control = control->Parent();
+    }
+    return dynamic_cast<TCustomForm*>(control);
+}
