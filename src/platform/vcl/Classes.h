@@ -5,7 +5,10 @@
 //   TClosure     an event: a bound member function (object + method) or any
 //                callable; TNotifyEvent is TClosure<void(TObject*)>
 //   TAlignment   horizontal alignment of a text
+//   TThread      Synchronize: a call run on the main (window) thread
 #pragma once
+
+#include <windows.h>
 
 #include <functional>
 #include <stdexcept>
@@ -94,3 +97,26 @@ private:
 using TNotifyEvent = TClosure<void(TObject* Sender)>;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// Calls from other threads onto the main thread, the one that owns the
+// windows and runs the message loop.
+class TThread {
+public:
+    TThread() = delete;
+
+    using TProcedure = std::function<void()>;
+
+    // The process's first thread.
+    static DWORD MainThreadID();
+    // Runs method on the main thread and returns when it has run; an
+    // exception it throws is thrown again here. On the main thread itself the
+    // call is direct. Elsewhere it is a message sent to a window of the main
+    // thread, so it runs whenever that thread handles messages: in its
+    // message loop, a modal loop, a message box or a wait that handles
+    // messages (not in a plain wait). Throws std::logic_error when the main
+    // thread has not made that window (PrepareSynchronize).
+    static void Synchronize(const TProcedure& method);
+    // Makes the window on the main thread; nothing elsewhere or when it
+    // exists. Forms and the application's Initialize call it.
+    static void PrepareSynchronize();
+};

@@ -304,6 +304,19 @@ void TControl::InvalidateOnParent(const TRect& rect) const {
     InvalidateRect(parent_->handle_, &area, !controlStyle_.Contains(csOpaque));
 }
 
+void TControl::BringToFront() {
+    if (parent_ != nullptr) {
+        std::vector<TControl*>& siblings = parent_->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        siblings.push_back(this);
+        Invalidate();
+    }
+    auto* windowed = dynamic_cast<TWinControl*>(this);
+    if (windowed != nullptr && windowed->handle_ != nullptr) {
+        SetWindowPos(windowed->handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
 bool TControl::MouseCapture() const {
     const TWinControl* windowed = dynamic_cast<const TWinControl*>(this);
     if (windowed != nullptr) {
@@ -414,14 +427,14 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM 
         return DefWindowProcW(window, msg, wParam, lParam);
     }
     TMessage message{msg, wParam, lParam, 0};
-    control->WndProc(message);
+    control->WindowProc(message);
     if (msg == WM_NCDESTROY) {
         control->Detach(window);
     }
     return message.Result;
 }
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner), WindowProc(this, &TWinControl::WndProc) {}
 
 TWinControl::~TWinControl() {
     const std::vector<TControl*> children = controls_;
@@ -634,7 +647,7 @@ void TWinControl::BoundsChanged(const TRect&) {
 
 LRESULT TWinControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
-    WndProc(message);
+    WindowProc(message);
     return message.Result;
 }
 
@@ -690,6 +703,16 @@ void TWinControl::WndProc(TMessage& message) {
         // A handler that clears the key takes it from the window.
         if (key != 0) {
             message.WParam = key;
+            Dispatch(message);
+        }
+        return;
+    }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+        TWinControl* child = header != nullptr ? FindControl(header->hwndFrom) : nullptr;
+        if (child != nullptr && child != this && child->Parent() == this) {
+            message.Result = child->Perform(CN_NOTIFY, message.WParam, message.LParam);
+        } else {
             Dispatch(message);
         }
         return;

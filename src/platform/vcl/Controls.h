@@ -10,6 +10,8 @@
 //                     its child controls and routes mouse messages to the
 //                     windowless ones; PaintTo renders it into any DC
 //   TCustomControl    a windowed control with a Canvas and Paint
+//   TWndMethod        the closure type of WindowProc, which a user of a
+//                     control may replace to see its messages first
 //
 // Owner is not parent: the owner frees, the parent only lists its children for
 // painting and routing. A parent that goes first detaches its children and
@@ -83,6 +85,13 @@ struct TMessage {
     LPARAM LParam = 0;
     LRESULT Result = 0;
 };
+
+using TWndMethod = TClosure<void(TMessage& Message)>;
+
+// Messages that a parent passes back to the child control they are about.
+constexpr UINT CN_BASE = 0xBC00;
+// A child's WM_NOTIFY, reflected to the child (same parameters and result).
+constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
 
 enum TComponentStateFlag { csLoading, csReading, csDestroying };
 using TComponentState = vcl::EnumSet<TComponentStateFlag>;
@@ -183,6 +192,16 @@ public:
     // its rectangle of the parent's window.
     virtual void Invalidate();
 
+    // Puts the control above its siblings: last in its parent's list (painted
+    // last, hit first) and its window, when it has one, on top.
+    void BringToFront();
+
+    // The text of the control's tooltip, shown while ShowHint is set.
+    const UnicodeString& Hint() const { return hint_; }
+    void SetHint(const UnicodeString& hint) { hint_ = hint; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value) { showHint_ = value; }
+
     // Holds the mouse: every mouse message goes to this control until released.
     bool MouseCapture() const;
     void SetMouseCapture(bool value);
@@ -235,9 +254,11 @@ private:
     bool parentFont_ = true;
     bool takingParentFont_ = false;
     bool clicked_ = false;  // a left press with csClickEvents awaits its release
+    bool showHint_ = false;
     TColor color_ = clWindow;
     TControlStyle controlStyle_{csCaptureMouse, csClickEvents};
     UnicodeString text_;
+    UnicodeString hint_;
     TFont font_;
 };
 
@@ -307,13 +328,19 @@ public:
     bool Focused() const;
     void SetFocus();
 
+    // Where the window's messages go first: WndProc unless replaced. A
+    // replacement passes what it does not take on to the value it replaced.
+    TWndMethod WindowProc;
+
     // The window procedure of the control: the layer's handling of a
-    // message, then Dispatch.
+    // message, then Dispatch. A child control's WM_NOTIFY is passed back to
+    // that child as CN_NOTIFY.
     virtual void WndProc(TMessage& message);
     // The message map; the base passes every message on to DefaultHandler.
     virtual void Dispatch(TMessage& message) { DefaultHandler(message); }
     // The window class's own procedure.
     void DefaultHandler(TMessage& message);
+    // Sends the message through WindowProc.
     LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
 
     // Renders the control (frame, background, content, windowless children)

@@ -1,9 +1,12 @@
 // Pictures of the platform layer.
 //   TPicture  holds one image, a TBitmap that lives as long as the picture;
 //             Assign copies into it and OnChange follows every change
+//   TImage    a windowless control that shows a picture at its own size in
+//             the top-left corner; with AutoSize it takes the picture's size
 #pragma once
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
 class TPicture : public TPersistent {
@@ -28,4 +31,29 @@ private:
     void BitmapChanged(TObject*) { OnChange(this); }
 
     TBitmap bitmap_;
+};
+
+class TImage : public TGraphicControl {
+public:
+    // 105 x 105 pixels, like a fresh image control of the form designer.
+    explicit TImage(TComponent* owner);
+    const char* ClassName() const override { return "TImage"; }
+
+    // The control's own picture (copies land in it); every change repaints.
+    TPicture* Picture() { return &picture_; }
+    void SetPicture(TPicture* picture) { picture_.Assign(picture); }
+
+    // The canvas of the picture's bitmap: what is drawn on it changes the
+    // picture (and so the control). The paint canvas is TGraphicControl's.
+    TCanvas* Canvas() { return picture_.Bitmap()->Canvas(); }
+
+protected:
+    // The picture's size, when it has one.
+    bool CanAutoSize(int& newWidth, int& newHeight) override;
+    void Paint() override;
+
+private:
+    void PictureChanged(TObject*);
+
+    TPicture picture_;
 };
