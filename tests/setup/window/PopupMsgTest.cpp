@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GdiplusSession.h"
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "platform/vcl/BitmapProbe.h"
@@ -28,17 +27,12 @@ using probe::Bgra;
 class PopupMsgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input{};
-        input.GdiplusVersion = 1;
-        ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token_, &input, nullptr));
+        ASSERT_TRUE(gdiplus_.started());
         ASSERT_EQ(nullptr, Application->MainForm());
         Application->CreateForm(main_);
         ASSERT_EQ(main_, Application->MainForm());
     }
-    void TearDown() override {
-        delete main_;
-        Gdiplus::GdiplusShutdown(token_);
-    }
+    void TearDown() override { delete main_; }
 
     // The whole box rendered off-screen.
     static std::unique_ptr<TBitmap> Render(TMsgDlg& box) {
@@ -59,7 +53,7 @@ protected:
     TForm* main_ = nullptr;
 
 private:
-    ULONG_PTR token_ = 0;
+    windowtest::GdiplusSession gdiplus_;
 };
 
 std::wstring ImagePath(const std::wstring& name) { return GetImageResourceDir() + name; }

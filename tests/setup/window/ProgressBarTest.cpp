@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <map>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "../../gui/graphics/PngFixture.h"
+#include "GdiplusSession.h"
 #include "platform/vcl/BitmapProbe.h"
 #include "platform/vcl/Graphics.h"
 #include "setup/window/Common.h"
@@ -85,9 +84,7 @@ Expected Over(const Bgra& p, const Expected& under) {
 class ProgressBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input{};
-        input.GdiplusVersion = 1;
-        ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token_, &input, nullptr));
+        ASSERT_TRUE(gdiplus_.started());
         folder_ = testsupport::Widen(dir_.path());
         background_ = probe::MakeBitmap(24, 10, pf24bit);
         for (int y = 0; y < background_->Height(); ++y) {
@@ -96,7 +93,6 @@ protected:
             }
         }
     }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
 
     void WritePieces(bool track, bool slices) {
         if (track) {
@@ -182,7 +178,7 @@ protected:
     std::map<std::string, std::unique_ptr<TBitmap>> pieces_;
 
 private:
-    ULONG_PTR token_ = 0;
+    windowtest::GdiplusSession gdiplus_;
 };
 
 // The shipped images load without a message; the bar takes the track's
