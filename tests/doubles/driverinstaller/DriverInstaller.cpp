@@ -5,7 +5,9 @@
 //   showflags=    1 when STARTF_USESHOWWINDOW was set, else 0
 //   show=         the show command it was given
 // It pauses first, so that a caller that does not wait finds no record yet,
-// and exits with 7, a code the caller must not care about.
+// and exits with 7, a code the caller must not care about. The pause is
+// 300 ms unless "<its own file>.ini", section "Behaviour", key PauseMs,
+// gives another (the demo suite sets 0, so that its start takes no time).
 #include <windows.h>
 
 #include <string>
@@ -37,7 +39,7 @@ void WriteRecord(const std::wstring& path, const std::wstring& text) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    Sleep(300);
+    Sleep(GetPrivateProfileIntW(L"Behaviour", L"PauseMs", 300, (OwnFile() + L".ini").c_str()));
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     GetStartupInfoW(&startup);

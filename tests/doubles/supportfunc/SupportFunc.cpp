@@ -1,43 +1,42 @@
-// Stand-in for the sibling library "SupportFunc.dll". InstallSensorService
-// installs nothing: it appends the folder it was given, one line per call,
-// to "<its own file>.record" and returns 42. Loading and unloading append
-// "load" and "free" lines, so a test sees that the library was freed again.
+// Stand-in for the suite's sibling library. InstallSensorService installs
+// nothing: it appends Call=InstallSensorService and Folder=<its argument> to
+// "SupportFunc.record" next to the library (see DoubleSupport.h) and returns
+// Result= of "SupportFunc.ini" next to it, section "Behaviour" (default 0).
+// Built a second time without the export, as "SupportFunc-noexport.dll",
+// which a test installs as "SupportFunc.dll"; loading either records
+// Loaded=1 and freeing it Freed=1, so that a test sees the library released.
 #include <windows.h>
 
 #include <string>
 
+#include "tests/doubles/common/DoubleSupport.h"
+
 namespace {
 
-HMODULE self = nullptr;
-
-void Record(const std::string& line) {
-    char path[MAX_PATH * 2] = {};
-    const DWORD length = GetModuleFileNameA(self, path, MAX_PATH * 2);
-    if (length == 0) return;
-    const HANDLE file = CreateFileA((std::string(path, length) + ".record").c_str(), FILE_APPEND_DATA,
-                                    FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
+std::wstring OwnFolder() { return doubles::FolderOf(doubles::ModulePath(reinterpret_cast<const void*>(&OwnFolder))); }
+void Record(const std::wstring& lines) { doubles::AppendRecord(OwnFolder() + L"SupportFunc.record", lines); }
 
 }  // namespace
 
-extern "C" int WINAPI InstallSensorService(const char* folder) {
-    Record(std::string("install=") + (folder != nullptr ? folder : "(null)"));
-    return 42;
+extern "C" {
+
+#ifndef SUPPORTFUNC_NO_EXPORT
+int WINAPI InstallSensorService(const char* folder) {
+    const std::string text = folder ? folder : "";
+    std::wstring wide(text.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    Record(L"Call=InstallSensorService\r\nFolder=" + wide + L"\r\nNullFolder=" + std::to_wstring(folder ? 0 : 1) +
+           L"\r\n");
+    return static_cast<int>(doubles::NumberSetting(OwnFolder() + L"SupportFunc.ini", L"Result", 0));
 }
+#endif
 
-extern "C" int WINAPI OtherEntry(const char*) { return 0; }
-
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        self = instance;
-        Record("load");
-    } else if (reason == DLL_PROCESS_DETACH) {
-        Record("free");
-    }
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) Record(L"Loaded=1\r\n");
+    if (reason == DLL_PROCESS_DETACH) Record(L"Freed=1\r\n");
     return TRUE;
 }
+
+}  // extern "C"

@@ -22,6 +22,8 @@
 #include <cwchar>
 #include <string>
 
+#include "tests/doubles/common/DoubleSupport.h"
+
 namespace {
 
 std::wstring OwnPath() {
@@ -47,19 +49,6 @@ DWORD NumberSetting(const wchar_t* key, DWORD fallback) {
     return GetPrivateProfileIntW(L"Behaviour", key, static_cast<INT>(fallback), ini.c_str());
 }
 
-// The command line without the program token and the blanks after it.
-std::wstring ArgumentsPart(const std::wstring& commandLine) {
-    size_t i = 0;
-    if (!commandLine.empty() && commandLine[0] == L'"') {
-        const size_t close = commandLine.find(L'"', 1);
-        i = close == std::wstring::npos ? commandLine.size() : close + 1;
-    } else {
-        while (i < commandLine.size() && commandLine[i] != L' ' && commandLine[i] != L'\t') ++i;
-    }
-    while (i < commandLine.size() && (commandLine[i] == L' ' || commandLine[i] == L'\t')) ++i;
-    return commandLine.substr(i);
-}
-
 void Record() {
     const std::wstring commandLine = GetCommandLineW();
     wchar_t folder[MAX_PATH] = {};
@@ -69,7 +58,7 @@ void Record() {
     GetStartupInfoW(&startup);
     const bool usesShow = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
     std::wstring text = L"CommandLine=" + commandLine + L"\r\n";
-    text += L"Arguments=" + ArgumentsPart(commandLine) + L"\r\n";
+    text += L"Arguments=" + doubles::ArgumentsPart(commandLine) + L"\r\n";
     text += L"WorkingFolder=" + std::wstring(folder) + L"\r\n";
     text += L"UsesShowWindow=" + std::to_wstring(usesShow ? 1 : 0) + L"\r\n";
     text += L"ShowWindow=" + std::to_wstring(startup.wShowWindow) + L"\r\n";

@@ -1,0 +1,29 @@
+#include "setup/window/Selection.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "system/IniAccess.h"
+
+std::wstring RequiredSpaceText(double megabytes) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.1f MB", megabytes);
+    return vq::AnsiToWide(text);
+}
+
+std::wstring AvailableSpaceText(ULONGLONG freeBytes) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d MB", static_cast<int>(freeBytes / 1048576ULL));
+    return vq::AnsiToWide(text);
+}
+
+ULONGLONG FreeBytesOnRootOf(const std::string& folder) {
+    char root[MAX_PATH] = {};
+    std::strncpy(root, folder.c_str(), MAX_PATH - 1);
+    PathStripToRootA(root);
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr)) return 0;
+    return available.QuadPart;
+}

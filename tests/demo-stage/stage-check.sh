@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Stages the demo suite into a folder of the build and checks what the
+# script leaves: the layout, the registry it seeded, and that the 32-bit
+# libraries it ships export their entries under their plain names.
+#   stage-check.sh REPOSITORY BUILD TARGET
+set -euo pipefail
+repo="$1"
+build="$2"
+target="$3"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+bash "$repo/tools/stage-demo-suite" "$build" "$target"
+
+for file in Suite/Setup.exe Suite/version.ini Suite/DrvResource/Io/ZnIoIns.exe Suite/DrvResource/QDRV/qdIns.exe \
+            Suite/DrvResource/SupportFunc.dll Suite/DrvResource/BoardWmi.dll Suite/ZentraAPP/ZentraSetup.exe \
+            suite.reg; do
+  [ -f "$target/$file" ] || fail "missing $file"
+done
+[ -d "$target/Suite/DrvResource/SensorService" ] || fail "missing DrvResource/SensorService"
+if [ -d "$repo/package/LangFiles" ]; then
+  [ -d "$target/Suite/LangFiles" ] || fail "package/LangFiles not staged"
+  [ ! -e "$target/Suite/CMakeLists.txt" ] || fail "the package's build file was staged"
+fi
+for app in Tarsel Skylet Farlet Brimwatch Quillfan; do
+  [ -f "$target/Applications/$app/AppSetup.ini" ] || fail "missing $app/AppSetup.ini"
+  [ -f "$target/Applications/$app/Uninstall.exe" ] || fail "missing $app/Uninstall.exe"
+  [ ! -e "$target/Applications/$app/setup.iss" ] || fail "$app has a response file"
+done
+
+# The seeded key, as the prefix's own registry tool sees it.
+query="$(WINEDEBUG=-all wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Quillfan' </dev/null 2>/dev/null | tr -d '\r')"
+grep -q 'Applications\\Quillfan\\Uninstall.exe' <<<"$query" || fail "Quillfan's Uninstall value not seeded: $query"
+
+# A second run starts again from scratch: files and key.
+touch "$target/Suite/left-over"
+WINEDEBUG=-all wine reg add 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' /f </dev/null >/dev/null 2>&1
+bash "$repo/tools/stage-demo-suite" "$build" "$target" >/dev/null
+[ ! -e "$target/Suite/left-over" ] || fail "a second run kept an earlier file"
+if WINEDEBUG=-all wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' </dev/null >/dev/null 2>&1; then
+  fail "a second run kept an earlier sub key"
+fi
+
+# A folder that is not an earlier staging is refused and left alone.
+other="$(mktemp -d)"
+touch "$other/keep"
+if bash "$repo/tools/stage-demo-suite" --no-registry "$build" "$other" 2>/dev/null; then
+  fail "staged into a folder of other files"
+fi
+[ -f "$other/keep" ] || fail "a refused folder lost its file"
+rm -rf "$other"
+
+# Plain export names in a 32-bit build too, where WINAPI names are
+# decorated unless the .def file maps them: the test build is 64-bit only,
+# so the two libraries are linked for i686 here, the way the build links them.
+i686_dir="$(mktemp -d)"
+for spec in "boardwmi/BoardWmi:ZnWMI_Open ZnWMI_GetDeviceStatus ZnWMI_Close" "supportfunc/SupportFunc:InstallSensorService"; do
+  source_base="$repo/tests/doubles/${spec%%:*}"
+  dll="$i686_dir/$(basename "$source_base").dll"
+  if ! i686-w64-mingw32-g++-posix -std=c++17 -shared -static -I"$repo" -o "$dll" "$source_base.cpp" "$source_base.def"        >"$i686_dir/link.log" 2>&1; then
+    fail "$(basename "$dll") does not link for i686: $(cat "$i686_dir/link.log")"
+    continue
+  fi
+  exports="$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')"
+  for name in ${spec#*:}; do
+    grep -Eq "\] ${name}\$" <<<"$exports" || fail "$(basename "$dll") (i686) does not export $name undecorated"
+  done
+  ! grep -q '@' <<<"$exports" || fail "$(basename "$dll") (i686) exports decorated names"
+done
+rm -rf "$i686_dir"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "stage-check: the demo suite is staged and seeded"

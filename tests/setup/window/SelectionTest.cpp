@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "setup/window/Selection.h"
+
+namespace {
+
+TEST(SpaceTextTest, RequiredHasOneDecimalAvailableWholeMegabytes) {
+    EXPECT_EQ(L"147.5 MB", RequiredSpaceText(100 + 35 + 12.5));
+    EXPECT_EQ(L"100.0 MB", RequiredSpaceText(100));
+    EXPECT_EQ(L"0.0 MB", RequiredSpaceText(0));
+    EXPECT_EQ(L"0.2 MB", RequiredSpaceText(0.25));  // an exact half rounds to even, as C does
+    EXPECT_EQ(L"12.6 MB", RequiredSpaceText(12.56));
+
+    const ULONGLONG mib = 1048576ULL;
+    EXPECT_EQ(L"5120 MB", AvailableSpaceText(5ULL * 1024 * mib));
+    EXPECT_EQ(L"0 MB", AvailableSpaceText(mib - 1));
+    EXPECT_EQ(L"1 MB", AvailableSpaceText(2 * mib - 1));
+    EXPECT_EQ(L"0 MB", AvailableSpaceText(0));
+}
+
+// Only the folder's root is asked; a drive that does not exist reads 0.
+TEST(FreeBytesTest, AsksTheRootOfTheFolder) {
+    ULARGE_INTEGER expected = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\", &expected, nullptr, nullptr));
+    const ULONGLONG onC = FreeBytesOnRootOf("C:\\Program Files\\ZENTRA\\Korvane III\\");
+    // The figure moves while other programs write; it stays of the same size.
+    EXPECT_NEAR(static_cast<double>(expected.QuadPart), static_cast<double>(onC), 512.0 * 1048576.0);
+    EXPECT_GT(onC, 0u);
+    EXPECT_GT(FreeBytesOnRootOf("C:\\" + std::string(400, 'x') + "\\"), 0u);
+    EXPECT_EQ(0u, FreeBytesOnRootOf("Q:\\missing\\"));
+}
+
+}  // namespace
