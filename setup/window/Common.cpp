@@ -50,5 +50,6 @@ VqLabel* CreateLabel(TComponent* owner, UnicodeString text) {
     // No glow: the skin's texts are plain.
     label->Radiation()->SetRadius(0);
     label->Radiation()->SetSpread(0);
+    label->SetShowHint(true);
     return label;
 }

@@ -25,9 +25,12 @@ BOOL RealInitiateSystemShutdownA(char* machine, char* message, DWORD timeout,
                                      rebootAfterShutdown);
 }
 
+BOOL RealTrackMouseEvent(TRACKMOUSEEVENT* event) { return ::TrackMouseEvent(event); }
+
 const Seams kDefaults = {
-    RealMessageBoxA,        RealMessageBoxW, RealSleep, RealWaitForSingleObject, RealExit,
-    RealOutputDebugStringA, RealOutputDebugStringW, RealInitiateSystemShutdownA,
+    RealMessageBoxA,        RealMessageBoxW,        RealSleep,
+    RealWaitForSingleObject, RealExit,              RealOutputDebugStringA,
+    RealOutputDebugStringW, RealInitiateSystemShutdownA, RealTrackMouseEvent,
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The few calls that block on a person, stop the process, change the machine
 // or wait for minutes go through this table, so that a test can replace them.
+// So does the mouse tracking request: on a hidden window Wine arms nothing
+// that TME_QUERY could show, so tests read what was asked instead.
 // The defaults are the real calls; production code behaves the same whether
 // or not anything is replaced.
 #pragma once
@@ -19,6 +21,7 @@ struct Seams {
     void (*outputDebugStringW)(const wchar_t* text);
     BOOL (*initiateSystemShutdownA)(char* machine, char* message, DWORD timeout,
                                     BOOL forceAppsClosed, BOOL rebootAfterShutdown);
+    BOOL (*trackMouseEvent)(TRACKMOUSEEVENT* event);
 };
 
 // The process-wide table.
@@ -56,5 +59,7 @@ inline BOOL RequestSystemShutdownA(char* machine, char* message, DWORD timeout,
     return seams().initiateSystemShutdownA(machine, message, timeout, forceAppsClosed,
                                            rebootAfterShutdown);
 }
+
+inline BOOL TrackMouse(TRACKMOUSEEVENT* event) { return seams().trackMouseEvent(event); }
 
 }  // namespace platform

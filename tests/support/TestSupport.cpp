@@ -169,6 +169,10 @@ BOOL RecordShutdown(char*, char*, DWORD, BOOL, BOOL) {
     ++r.shutdownRequests;
     return r.shutdownResult;
 }
+BOOL RecordTracking(TRACKMOUSEEVENT* event) {
+    RecordingSeams::current().trackings.push_back(*event);
+    return TRUE;
+}
 }  // namespace
 
 RecordingSeams::RecordingSeams() : previous_(g_current) {
@@ -182,6 +186,7 @@ RecordingSeams::RecordingSeams() : previous_(g_current) {
     s.outputDebugStringA = RecordDebugA;
     s.outputDebugStringW = RecordDebugW;
     s.initiateSystemShutdownA = RecordShutdown;
+    s.trackMouseEvent = RecordTracking;
 }
 
 RecordingSeams::~RecordingSeams() { g_current = previous_; }

@@ -76,6 +76,7 @@ public:
     std::vector<std::string> debugTexts;  // wide texts recorded in CP_ACP
     int shutdownRequests = 0;
     BOOL shutdownResult = TRUE;
+    std::vector<TRACKMOUSEEVENT> trackings;  // mouse tracking requests, each answered TRUE
     // Optional: decides a timed wait (default: real wait with time-out 0).
     DWORD (*waitHandler)(HANDLE object, DWORD milliseconds) = nullptr;
     // Optional: called on every sleep.

@@ -698,6 +698,15 @@ void TOuterGlowTextPainter::Release() { delete this; }
 
 TOuterGlowTextPainter* NewOuterGlowTextPainter() { return new TOuterGlowTextPainter(); }
 
+void CopyGlowSettings(const TOuterGlowTextPainter& from, TOuterGlowTextPainter& to) {
+    to.Opacity = from.Opacity;
+    to.Radius = from.Radius;
+    to.Spread = from.Spread;
+    to.GlowColor = from.GlowColor;
+    to.OffsetX = from.OffsetX;
+    to.OffsetY = from.OffsetY;
+}
+
 std::unique_ptr<TBitmap> CreateBlackBitmap(int width, int height) {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetPixelFormat(pf32bit);

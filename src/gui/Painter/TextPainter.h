@@ -225,5 +225,8 @@ public:
 
 TOuterGlowTextPainter* NewOuterGlowTextPainter();
 
+// Copies the six glow settings (opacity, radius, spread, colour, offsets).
+void CopyGlowSettings(const TOuterGlowTextPainter& from, TOuterGlowTextPainter& to);
+
 // A pf32bit bitmap of the size, filled black (alpha 0).
 std::unique_ptr<TBitmap> CreateBlackBitmap(int width, int height);

@@ -49,14 +49,7 @@ void VqRadiation::AssignTo(TPersistent* dest) {
         TPersistent::AssignTo(dest);
         return;
     }
-    const TOuterGlowTextPainter* from = Painter();
-    TOuterGlowTextPainter* to = radiation->Painter();
-    to->Opacity = from->Opacity;
-    to->Radius = from->Radius;
-    to->Spread = from->Spread;
-    to->GlowColor = from->GlowColor;
-    to->OffsetX = from->OffsetX;
-    to->OffsetY = from->OffsetY;
+    CopyGlowSettings(*Painter(), *radiation->Painter());
     radiation->Changed();
 }
 

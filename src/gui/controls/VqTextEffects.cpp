@@ -204,13 +204,7 @@ void VqTextRadiationEffect::AssignTo(TPersistent* dest) {
         TPersistent::AssignTo(dest);
         return;
     }
-    TOuterGlowTextPainter* to = effect->glowPainter_.get();
-    to->Opacity = glowPainter_->Opacity;
-    to->Radius = glowPainter_->Radius;
-    to->Spread = glowPainter_->Spread;
-    to->GlowColor = glowPainter_->GlowColor;
-    to->OffsetX = glowPainter_->OffsetX;
-    to->OffsetY = glowPainter_->OffsetY;
+    CopyGlowSettings(*glowPainter_, *effect->glowPainter_);
     effect->font_->Assign(font_.get());
     effect->Changed();
 }

@@ -97,6 +97,7 @@ private:
 using TNotifyEvent = TClosure<void(TObject* Sender)>;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 // Calls from other threads onto the main thread, the one that owns the
 // windows and runs the message loop.
 class TThread {

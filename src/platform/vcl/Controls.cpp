@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/Assert.h"
+#include "platform/Seams.h"
 
 namespace {
 
@@ -370,7 +371,11 @@ void TControl::MouseMessage(TMessage& message) {
         if (clicked_) {
             clicked_ = false;
             if (x >= 0 && x < width_ && y >= 0 && y < height_) {
+                const std::weak_ptr<int> alive = lifetime_;
                 Click();
+                if (alive.expired()) {
+                    return;  // the click freed this control: nothing of it is left to tell
+                }
             }
         }
         MouseUp(mbLeft, shift, x, y);
@@ -447,6 +452,7 @@ TWinControl::~TWinControl() {
     }
     controls_.clear();
     captureControl_ = nullptr;
+    mouseControl_ = nullptr;
     DestroyHandle();
 }
 
@@ -539,6 +545,7 @@ void TWinControl::Detach(HWND window) {
     }
     handle_ = nullptr;
     captureControl_ = nullptr;
+    mouseControl_ = nullptr;  // the window's mouse tracking went with it
 }
 
 TControl* TWinControl::Controls(int index) const {
@@ -561,6 +568,9 @@ void TWinControl::InsertControl(TControl* control) { controls_.push_back(control
 
 void TWinControl::RemoveControl(TControl* control) {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    if (mouseControl_ == control) {
+        mouseControl_ = nullptr;
+    }
     if (captureControl_ == control) {
         captureControl_ = nullptr;
         if (handle_ != nullptr && GetCapture() == handle_) {
@@ -662,6 +672,14 @@ void TWinControl::DefaultHandler(TMessage& message) {
 }
 
 void TWinControl::WndProc(TMessage& message) {
+    if (message.Msg == WM_MOUSEMOVE) {
+        TGraphicControl* over = GraphicControlAt(MessageX(message.LParam), MessageY(message.LParam));
+        // While the mouse is held, only its holder can be under it.
+        if (handle_ != nullptr && GetCapture() == handle_ && over != captureControl_) {
+            over = nullptr;
+        }
+        SetMouseControl(over);
+    }
     if (IsRoutedMouseMessage(message.Msg)) {
         if (RouteToGraphicControl(message)) {
             return;
@@ -685,6 +703,10 @@ void TWinControl::WndProc(TMessage& message) {
         } else {
             WMEraseBackground(message);
         }
+        return;
+    case WM_MOUSELEAVE:
+        SetMouseControl(nullptr);
+        Dispatch(message);
         return;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(message.LParam) != handle_) {
@@ -749,6 +771,31 @@ bool TWinControl::RouteToGraphicControl(TMessage& message) {
     target->MouseMessage(routed);
     message.Result = routed.Result;
     return true;
+}
+
+void TWinControl::SetMouseControl(TGraphicControl* control) {
+    if (control == mouseControl_) {
+        return;
+    }
+    TGraphicControl* left = mouseControl_;
+    mouseControl_ = control;
+    if (left != nullptr) {
+        left->MouseLeave();
+    }
+    // A leave handler may have freed the control that is entered.
+    if (control == nullptr || mouseControl_ != control) {
+        return;
+    }
+    if (handle_ != nullptr) {
+        // The window reports when the mouse leaves it, so that the child hears it too.
+        TRACKMOUSEEVENT tracking = {};
+        tracking.cbSize = sizeof(tracking);
+        tracking.dwFlags = TME_LEAVE;
+        tracking.hwndTrack = handle_;
+        tracking.dwHoverTime = HOVER_DEFAULT;
+        platform::TrackMouse(&tracking);
+    }
+    control->MouseEnter();
 }
 
 void TWinControl::WMPaint(TMessage& message) {

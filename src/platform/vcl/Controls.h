@@ -8,7 +8,8 @@
 //   TWinControl       owns exactly one HWND, made on demand; one static window
 //                     procedure -> WndProc -> Dispatch -> DefaultHandler; lists
 //                     its child controls and routes mouse messages to the
-//                     windowless ones; PaintTo renders it into any DC
+//                     windowless ones, telling them when the mouse enters and
+//                     leaves them; PaintTo renders it into any DC
 //   TCustomControl    a windowed control with a Canvas and Paint
 //   TWndMethod        the closure type of WindowProc, which a user of a
 //                     control may replace to see its messages first
@@ -214,6 +215,11 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    // The mouse came over the control / left it. The parent window reports
+    // this for windowless controls; a windowed control that wants them
+    // tracks its own window and calls MouseEnter and MouseLeave.
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
 
 protected:
     virtual bool CanResize(int& newWidth, int& newHeight) { return true; }
@@ -226,6 +232,8 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseEnter() { OnMouseEnter(this); }
+    virtual void MouseLeave() { OnMouseLeave(this); }
 
     // The platform's own handling of a font change (the font's OnChange).
     virtual void FontChanged(TObject* sender);
@@ -260,6 +268,9 @@ private:
     UnicodeString text_;
     UnicodeString hint_;
     TFont font_;
+    // Expires with the control: a click handler may free the control it
+    // belongs to, and the message handling must then stop at once.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 // A canvas that borrows a DC for the time of one paint.
@@ -389,12 +400,15 @@ private:
     void WMPaint(TMessage& message);
     void WMEraseBackground(TMessage& message);
     bool RouteToGraphicControl(TMessage& message);
+    // Tells the windowless children the mouse left (old) and entered (new).
+    void SetMouseControl(TGraphicControl* control);
     void Detach(HWND window);
 
     HWND handle_ = nullptr;
     WNDPROC defaultProc_ = nullptr;  // set for a subclassed system window
     std::vector<TControl*> controls_;
     TGraphicControl* captureControl_ = nullptr;  // windowless child that holds the mouse
+    TGraphicControl* mouseControl_ = nullptr;    // windowless child under the mouse
     mutable UnicodeString windowText_;
 };
 

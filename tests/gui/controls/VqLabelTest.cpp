@@ -475,12 +475,23 @@ TEST(VqLabel, TheParentButtonsAlphaIsStoredOnly) {
     EXPECT_TRUE(SameRegion(before, 0, 0, after, 0, 0, label.Width(), label.Height()));
 }
 
-TEST(VqLabel, AnOwnerFreesItsLabels) {
-    auto* owner = new TComponent(nullptr);
-    auto* label = new VqLabel(owner);
-    AsTheFactoryMakesIt(*label, L"owned");
-    EXPECT_EQ(1, owner->ComponentCount());
-    delete owner;  // frees the label with its painter and settings
+TEST(VqLabel, AsTheFactoryMakesItTheLabelKeepsItsFontUnderAParentAndGoesWithItsOwner) {
+    auto* host = new kittest::HiddenHost(300, 100);
+    host->Font()->SetName(L"Courier New");
+    auto* label = new VqLabel(host);
+    AsTheFactoryMakesIt(*label, L"C:\\Program Files\\R&D");
+    label->SetParent(host);
+    label->SetLeft(20);
+    label->SetTop(30);
+    EXPECT_EQ(L"Arial", label->Font()->Name());
+    EXPECT_EQ(1, host->ComponentCount());
+    EXPECT_EQ(1, host->ControlCount());
+
+    TBitmap background;
+    Prepare(background, pf32bit, 300, 100, kBackground);
+    label->PaintOnParent(&background, true);
+    EXPECT_GT(CountNot(background, kBackground), 20);
+    delete host;  // detaches, then frees the label with its painter and settings
 }
 
 }  // namespace

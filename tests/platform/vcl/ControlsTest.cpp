@@ -6,6 +6,8 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "support/FreedObjectTrap.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -279,6 +281,8 @@ public:
             log_.push_back(name_ + " move " + std::to_string(x) + "," + std::to_string(y));
         };
         OnClick = [this](TObject*) { log_.push_back(name_ + " click"); };
+        OnMouseEnter = [this](TObject*) { log_.push_back(name_ + " enter"); };
+        OnMouseLeave = [this](TObject*) { log_.push_back(name_ + " leave"); };
     }
     int paints = 0;
 
@@ -330,6 +334,148 @@ TEST(TGraphicControl, APressOnTheHostKeepsTheMouseFromTheChildren) {
     SendMessageW(host.Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(60, 60));
     SendMessageW(host.Handle(), WM_LBUTTONUP, 0, At(60, 60));
     EXPECT_TRUE(log.empty());
+}
+
+// ---- Windowless children hear when the mouse enters and leaves them
+
+TEST(TGraphicControl, TheParentTellsAChildWhenTheMouseEntersAndLeavesIt) {
+    // A hidden window arms nothing that TME_QUERY could show: read the requests.
+    testsupport::RecordingSeams seams;
+    Log log;
+    RecordingControl host(nullptr);
+    host.SetBounds(0, 0, 100, 100);
+    new GraphicProbe(&host, TRect(10, 10, 40, 40), log, "a");
+    new GraphicProbe(&host, TRect(30, 30, 60, 60), log, "b");  // over a's corner
+    auto* hidden = new GraphicProbe(&host, TRect(70, 70, 90, 90), log, "hidden");
+    hidden->SetVisible(false);
+    const HWND window = host.Handle();
+
+    struct Step {
+        UINT msg;
+        int x, y;
+        Log expected;
+    };
+    const Step steps[] = {
+        {WM_MOUSEMOVE, 5, 5, {}},
+        {WM_MOUSEMOVE, 15, 15, {"a enter", "a move 5,5"}},
+        {WM_MOUSEMOVE, 20, 20, {"a move 10,10"}},
+        {WM_MOUSEMOVE, 35, 35, {"a leave", "b enter", "b move 5,5"}},
+        {WM_MOUSEMOVE, 80, 80, {"b leave"}},  // over the hidden one: nobody
+        {WM_MOUSEMOVE, 15, 15, {"a enter", "a move 5,5"}},
+        {WM_MOUSELEAVE, 0, 0, {"a leave"}},
+        {WM_MOUSELEAVE, 0, 0, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.msg) + " at " + std::to_string(step.x) + "," + std::to_string(step.y));
+        log.clear();
+        SendMessageW(window, step.msg, 0, At(step.x, step.y));
+        EXPECT_EQ(step.expected, log);
+    }
+    // Each entry asked the window to report its leave.
+    ASSERT_EQ(3u, seams.trackings.size());
+    for (const TRACKMOUSEEVENT& request : seams.trackings) {
+        EXPECT_EQ(sizeof(TRACKMOUSEEVENT), request.cbSize);
+        EXPECT_EQ(static_cast<DWORD>(TME_LEAVE), request.dwFlags);
+        EXPECT_EQ(window, request.hwndTrack);
+    }
+}
+
+TEST(TGraphicControl, WhileAChildHoldsTheMouseOnlyItCanBeEntered) {
+    testsupport::RecordingSeams seams;
+    Log log;
+    RecordingControl host(nullptr);
+    host.SetBounds(0, 0, 100, 100);
+    new GraphicProbe(&host, TRect(10, 10, 40, 40), log, "a");
+    new GraphicProbe(&host, TRect(30, 30, 60, 60), log, "b");
+    const HWND window = host.Handle();
+    struct Step {
+        UINT msg;
+        WPARAM keys;
+        int x, y;
+        Log expected;
+    };
+    const Step steps[] = {
+        {WM_MOUSEMOVE, 0, 15, 15, {"a enter", "a move 5,5"}},
+        {WM_LBUTTONDOWN, MK_LBUTTON, 15, 15, {"a down left+L 5,5"}},
+        {WM_MOUSEMOVE, MK_LBUTTON, 35, 35, {"a leave", "a move 25,25"}},  // over b, held by a
+        {WM_MOUSEMOVE, MK_LBUTTON, 20, 20, {"a enter", "a move 10,10"}},
+        {WM_LBUTTONUP, 0, 20, 20, {"a click"}},
+        {WM_MOUSEMOVE, 0, 35, 35, {"a leave", "b enter", "b move 5,5"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.msg) + " at " + std::to_string(step.x) + "," + std::to_string(step.y));
+        log.clear();
+        SendMessageW(window, step.msg, step.keys, At(step.x, step.y));
+        EXPECT_EQ(step.expected, log);
+    }
+}
+
+TEST(TGraphicControl, AChildThatGoesWhileTheMouseIsOverItIsForgotten) {
+    testsupport::RecordingSeams seams;
+    Log log;
+    RecordingControl host(nullptr);
+    host.SetBounds(0, 0, 100, 100);
+    auto* child = new GraphicProbe(&host, TRect(10, 10, 40, 40), log, "child");
+    SendMessageW(host.Handle(), WM_MOUSEMOVE, 0, At(15, 15));
+    delete child;
+    log.clear();
+    SendMessageW(host.Handle(), WM_MOUSELEAVE, 0, 0);
+    SendMessageW(host.Handle(), WM_MOUSEMOVE, 0, At(50, 50));
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- A click handler may free the control it belongs to
+
+class DoomedControl : public TCustomControl, public testsupport::KeptAfterDelete {
+public:
+    DoomedControl(TComponent* owner, Log& log) : TCustomControl(owner) {
+        SetVisible(false);
+        SetBounds(0, 0, 50, 40);
+        OnClick = [&log](TObject* sender) {
+            log.push_back("OnClick");
+            delete sender;
+        };
+        OnMouseUp = [&log](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("OnMouseUp"); };
+    }
+};
+
+class DoomedGraphic : public TGraphicControl, public testsupport::KeptAfterDelete {
+public:
+    DoomedGraphic(TWinControl* parent, Log& log) : TGraphicControl(parent) {
+        SetParent(parent);
+        SetBounds(0, 0, 50, 40);
+        OnClick = [&log](TObject* sender) {
+            log.push_back("OnClick");
+            delete sender;
+        };
+        OnMouseUp = [&log](TObject*, TMouseButton, TShiftState, int, int) { log.push_back("OnMouseUp"); };
+    }
+};
+
+TEST(TControl, AClickHandlerMayFreeItsOwnControl) {
+    testsupport::FreedObjectTrap trap("a control was used after its click handler freed it");
+    {
+        SCOPED_TRACE("windowed");
+        Log log;
+        auto* control = new DoomedControl(nullptr, log);
+        const HWND window = control->Handle();
+        SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+        SendMessageW(window, WM_LBUTTONUP, 0, At(5, 5));
+        EXPECT_EQ((Log{"OnClick"}), log);
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(nullptr, GetCapture());
+    }
+    {
+        SCOPED_TRACE("windowless");
+        Log log;
+        RecordingControl host(nullptr);
+        new DoomedGraphic(&host, log);
+        SendMessageW(host.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+        SendMessageW(host.Handle(), WM_LBUTTONUP, 0, At(5, 5));
+        EXPECT_EQ((Log{"OnClick"}), log);
+        EXPECT_EQ(0, host.ControlCount());
+        EXPECT_EQ(nullptr, GetCapture());
+    }
 }
 
 // ---- Painting through the canvas

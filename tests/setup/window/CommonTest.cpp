@@ -104,6 +104,7 @@ TEST(CreateLabelTest, MakesAOneLineLabelWithTheCommonLook) {
     EXPECT_EQ(taLeftJustify, label->Alignment());
     EXPECT_EQ(0u, label->Radiation()->Radius());
     EXPECT_EQ(0, label->Radiation()->Spread());
+    EXPECT_TRUE(label->ShowHint());
     // Sized to the one line: wider for a longer text, same height.
     const int width = label->Width();
     const int height = label->Height();

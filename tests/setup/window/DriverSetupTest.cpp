@@ -9,7 +9,6 @@
 
 namespace {
 
-using windowtest::ReadLines;
 using windowtest::ReadRecord;
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
@@ -40,7 +39,7 @@ TEST_F(DriverSetupTest, AnotherMakersBoardGetsOnlyThePortIoDriver) {
     EXPECT_EQ(0, SetupDriverSteps(entry));
     ExpectRanHidden(resources.ioInstaller());
     EXPECT_TRUE(ReadRecord(resources.boardInstaller() + ".record").empty());
-    EXPECT_TRUE(ReadLines(resources.supportFunc() + ".record").empty());
+    EXPECT_TRUE(resources.supportFuncRecord().empty());
     EXPECT_TRUE(seams.boxes.empty());
 }
 
@@ -52,8 +51,10 @@ TEST_F(DriverSetupTest, MakersBoardGetsTheBoardDriverAndTheService) {
     EXPECT_EQ(1, SetupDriverSteps(entry));
     ExpectRanHidden(resources.ioInstaller());
     ExpectRanHidden(resources.boardInstaller());
-    const std::vector<std::string> expected = {"load", "install=" + resources.sensorServiceFolder(), "free"};
-    EXPECT_EQ(expected, ReadLines(resources.supportFunc() + ".record"));
+    const std::vector<std::string> expected = {"Loaded=1", "Call=InstallSensorService",
+                                               "Folder=" + resources.sensorServiceFolder(), "NullFolder=0",
+                                               "Freed=1"};
+    EXPECT_EQ(expected, resources.supportFuncRecord());
     EXPECT_EQ(nullptr, entry);
     EXPECT_TRUE(seams.boxes.empty());
 }
@@ -69,16 +70,23 @@ TEST_F(DriverSetupTest, ServiceStepIsSkippedForEachMissingPiece) {
         int result;
         std::vector<std::string> record;
     } cases[] = {
-        {"everything", true, true, true, 42, {"load", "install=" + resources.sensorServiceFolder(), "free"}},
+        {"everything",
+         true,
+         true,
+         true,
+         42,
+         {"Loaded=1", "Call=InstallSensorService", "Folder=" + resources.sensorServiceFolder(), "NullFolder=0",
+          "Freed=1"}},
         {"no folder", true, true, false, -1, {}},
         {"no library", false, true, true, -1, {}},
-        {"no export", true, false, true, -1, {"load", "free"}},
+        {"no export", true, false, true, -1, {"Loaded=1", "Freed=1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::RemoveTree(resources.sensorServiceFolder());
         DeleteFileA(resources.supportFunc().c_str());
-        DeleteFileA((resources.supportFunc() + ".record").c_str());
+        resources.ClearRecords();
+        resources.SetSupportFuncResult(42);
         if (c.library) {
             ASSERT_TRUE(resources.PlaceSensorService(c.withExport, c.folder));
         } else if (c.folder) {
@@ -86,7 +94,7 @@ TEST_F(DriverSetupTest, ServiceStepIsSkippedForEachMissingPiece) {
         }
         EXPECT_EQ(c.result, RunSensorServiceStep(entry));
         EXPECT_EQ(nullptr, entry);
-        EXPECT_EQ(c.record, ReadLines(resources.supportFunc() + ".record"));
+        EXPECT_EQ(c.record, resources.supportFuncRecord());
     }
     EXPECT_TRUE(seams.boxes.empty());
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tests/doubles/common/DoubleRecord.h"
+
 
 namespace windowtest {
 
@@ -96,9 +98,20 @@ bool DriverResources::PlaceSensorService(bool withExport, bool withFolder) {
 }
 
 void DriverResources::ClearRecords() {
-    for (const std::string& file : {ioInstaller(), boardInstaller(), supportFunc()}) {
-        DeleteFileA((file + ".record").c_str());
+    for (const std::string& file : {ioInstaller(), boardInstaller()}) DeleteFileA((file + ".record").c_str());
+    DeleteFileA((folder_ + "SupportFunc.record").c_str());
+}
+
+std::vector<std::string> DriverResources::supportFuncRecord() const {
+    std::vector<std::string> lines;
+    for (const auto& line : doubles::ReadRecordLines(folder_ + "SupportFunc.record")) {
+        lines.push_back(line.first + "=" + line.second);
     }
+    return lines;
+}
+
+void DriverResources::SetSupportFuncResult(int result) const {
+    testsupport::WriteFileBytes(folder_ + "SupportFunc.ini", "[Behaviour]\r\nResult=" + std::to_string(result) + "\r\n");
 }
 
 BoardMaker::BoardMaker(const std::string& manufacturer)

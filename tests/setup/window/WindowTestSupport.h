@@ -39,6 +39,10 @@ public:
     std::string ioInstaller() const { return folder_ + "Io\\ZnIoIns.exe"; }
     std::string boardInstaller() const { return folder_ + "QDRV\\qdIns.exe"; }
     std::string supportFunc() const { return folder_ + "SupportFunc.dll"; }
+    // What the library double recorded: "name=value" lines in order.
+    std::vector<std::string> supportFuncRecord() const;
+    // The result the library double's InstallSensorService returns.
+    void SetSupportFuncResult(int result) const;
     std::string sensorServiceFolder() const { return folder_ + "SensorService"; }
 
 private:
