@@ -19,7 +19,7 @@
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
-#include "setup/window/MessageWait.h"
+#include "platform/vcl/Forms.h"
 #include "system/IniAccess.h"
 #include "system/PowerMgr.h"
 #include "system/WinRegistry.h"
@@ -393,7 +393,7 @@ bool ScheduleTreeDeletionAtRestart(const std::string& folder) {
 // ---- threads ----------------------------------------------------------------
 
 DWORD WaitOnThisThread(HANDLE object, DWORD milliseconds) {
-    if (GetCurrentThreadId() == TThread::MainThreadID()) return WaitWithMessages(object, milliseconds);
+    if (GetCurrentThreadId() == TThread::MainThreadID()) return Application->WaitFor(object, milliseconds);
     return platform::WaitForObject(object, milliseconds);
 }
 
