@@ -9,12 +9,15 @@
 #include <cwchar>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fileutl/WinFileFind.h"
+#include "gui/controls/VqScrollBar.h"
 #include "platform/Assert.h"
 #include "platform/Seams.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/ComCtrls.h"
 #include "setup/engine/Common.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/SetupHelper.h"
@@ -106,6 +109,89 @@ bool DeleteTree(const std::string& folder) {
 }
 
 }  // namespace
+
+// ---- ControlsRunView -------------------------------------------------------
+
+ControlsRunView::ControlsRunView(TListView* const* list, TControl* status, TControl* percent,
+                                 VqCustomProgressBar_Temp* progress, RunningReport reportRunning,
+                                 CompleteReport reportComplete)
+    : list_(list),
+      status_(status),
+      percent_(percent),
+      progress_(progress),
+      reportRunning_(std::move(reportRunning)),
+      reportComplete_(std::move(reportComplete)) {}
+
+int ControlsRunView::EntryCount() {
+    int count = 0;
+    TThread::Synchronize([&] { count = *list_ ? (*list_)->Items()->Count() : 0; });
+    return count;
+}
+
+bool ControlsRunView::EntryChecked(int index) {
+    bool checked = false;
+    TThread::Synchronize([&] {
+        if (*list_ && index < (*list_)->Items()->Count()) checked = (*list_)->Items()->Item(index)->Checked();
+    });
+    return checked;
+}
+
+UnicodeString ControlsRunView::EntryText(int index, int column) {
+    UnicodeString text;
+    TThread::Synchronize([&] {
+        if (!*list_ || index >= (*list_)->Items()->Count()) return;
+        TSubItems* subItems = (*list_)->Items()->Item(index)->SubItems();
+        if (column < subItems->Count()) text = subItems->Strings(column);
+    });
+    return text;
+}
+
+void ControlsRunView::SetEntryText(int index, int column, const UnicodeString& text) {
+    TThread::Synchronize([&] {
+        if (!*list_ || index >= (*list_)->Items()->Count()) return;
+        TSubItems* subItems = (*list_)->Items()->Item(index)->SubItems();
+        if (column < subItems->Count()) subItems->SetStrings(column, text);
+    });
+}
+
+void ControlsRunView::SetStatusText(const UnicodeString& text) {
+    TThread::Synchronize([&] {
+        if (status_) status_->SetCaption(text);
+    });
+}
+
+void ControlsRunView::SetPercentText(const UnicodeString& text) {
+    TThread::Synchronize([&] {
+        if (percent_) percent_->SetCaption(text);
+    });
+}
+
+void ControlsRunView::SetProgressRange(int min, int max) {
+    TThread::Synchronize([&] {
+        if (!progress_) return;
+        progress_->SetMin(min);
+        progress_->SetMax(max);
+    });
+}
+
+void ControlsRunView::StepProgress(int& position, int& max) {
+    TThread::Synchronize([&] {
+        if (!progress_) return;
+        progress_->SetPosition(progress_->Position() + 1);
+        position = progress_->Position();
+        max = progress_->Max();
+    });
+}
+
+void ControlsRunView::ReportSuiteRunning(bool fromUninstall) {
+    TThread::Synchronize([&] { reportRunning_(fromUninstall); });
+}
+
+bool ControlsRunView::ReportComplete(bool succeeded) {
+    bool restart = false;
+    TThread::Synchronize([&] { restart = reportComplete_(succeeded); });
+    return restart;
+}
 
 // ---- SetupRun -------------------------------------------------------------
 

@@ -2,6 +2,9 @@
 // window that shows them:
 //   RunView              what a run reads and writes of the window; the form
 //                        carries every call out on its own thread
+//   ControlsRunView      RunView over the window's list, status line, percent
+//                        label and progress bar, each call run on the
+//                        window's thread
 //   RunMode              the command line's choices that a run looks at
 //   RunFinishing         the engine's finishing steps as a run calls them;
 //                        HelperFinishing is the real one over CSetupHelper
@@ -26,6 +29,9 @@
 
 class CSetupHelper;
 class CSetupManager;
+class TControl;
+class TListView;
+class VqCustomProgressBar_Temp;
 
 // Sub items of a list entry that a run reads or writes.
 enum RunColumn : int {
@@ -55,6 +61,37 @@ public:
     // claims success only when succeeded) and the restart question, and
     // closes. True when the restart was asked for.
     virtual bool ReportComplete(bool succeeded) = 0;
+};
+
+class ControlsRunView : public RunView {
+public:
+    using RunningReport = std::function<void(bool fromUninstall)>;
+    using CompleteReport = std::function<bool(bool succeeded)>;
+
+    // list: the form's member, read at each call (the window frees the list
+    // when it closes). The status, percent and progress controls are null in
+    // a silent run. The reports are called on the window's thread.
+    ControlsRunView(TListView* const* list, TControl* status, TControl* percent, VqCustomProgressBar_Temp* progress,
+                    RunningReport reportRunning, CompleteReport reportComplete);
+
+    int EntryCount() override;
+    bool EntryChecked(int index) override;
+    UnicodeString EntryText(int index, int column) override;
+    void SetEntryText(int index, int column, const UnicodeString& text) override;
+    void SetStatusText(const UnicodeString& text) override;
+    void SetPercentText(const UnicodeString& text) override;
+    void SetProgressRange(int min, int max) override;
+    void StepProgress(int& position, int& max) override;
+    void ReportSuiteRunning(bool fromUninstall) override;
+    bool ReportComplete(bool succeeded) override;
+
+private:
+    TListView* const* list_;
+    TControl* status_;
+    TControl* percent_;
+    VqCustomProgressBar_Temp* progress_;
+    RunningReport reportRunning_;
+    CompleteReport reportComplete_;
 };
 
 struct RunMode {

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "../engine/ManagerTestSupport.h"
+#include "gui/controls/VqScrollBar.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "setup/engine/SetupManager.h"
 #include "setup/window/Runs.h"
 #include "support/TestSupport.h"
@@ -361,6 +364,55 @@ TEST_F(RunTest, NoCoreRecordNoCoreStep) {
     EXPECT_TRUE(seams.boxes.empty());
     for (const std::string& line : view.log) EXPECT_EQ(std::string::npos, line.find("Tarsel")) << line;
     EXPECT_EQ(1u, finishing.calls.size());
+}
+
+// A progress bar of the kit with a track of its own.
+class TestProgressBar : public VqCustomProgressBar_Temp {
+public:
+    TestProgressBar() : VqCustomProgressBar_Temp(nullptr) {}
+    int GetTrackLength() override { return 100; }
+    int GetTrackOffset() override { return 0; }
+};
+
+// The worker's reads and writes of the controls all happen on the window's
+// thread, which handles messages while it waits for the worker; the list
+// may be gone once the window has closed.
+TEST_F(RunTest, ControlsAreTouchedOnTheWindowThreadOnly) {
+    Register({{"Skylet", "Skylet", "ResponseFile=delete\r\n"}, {"Farlet", "Farlet", "ResponseFile=delete\r\n"}},
+             true);
+    TThread::PrepareSynchronize();
+    auto list = std::make_unique<TListView>(nullptr);
+    TListView* listMember = list.get();
+    for (const auto& entry : view.entries) {
+        TListItem* item = list->Items()->Add();
+        item->SetChecked(true);
+        for (const std::wstring& text : entry.texts) item->SubItems()->Add(text);
+    }
+    TLabel status(nullptr);
+    TLabel percent(nullptr);
+    TestProgressBar progress;
+    std::vector<DWORD> reportThreads;
+    ControlsRunView controls(
+        &listMember, &status, &percent, &progress, [&](bool) { reportThreads.push_back(GetCurrentThreadId()); },
+        [&](bool succeeded) {
+            reportThreads.push_back(GetCurrentThreadId());
+            EXPECT_TRUE(succeeded);
+            EXPECT_EQ(Lang(L"Uninstalled"), Narrow(listMember->Items()->Item(0)->SubItems()->Strings(0)));
+            EXPECT_EQ(Lang(L"Uninstalled"), Narrow(listMember->Items()->Item(1)->SubItems()->Strings(0)));
+            // The window frees its list as it closes.
+            list.reset();
+            listMember = nullptr;
+            return false;
+        });
+    SetupRun run(controls, *manager, finishing, kUninstall);
+    RunOnWorker([&] { run.UninstallSelected(true); });
+
+    EXPECT_EQ(std::vector<DWORD>{GetCurrentThreadId()}, reportThreads);
+    EXPECT_EQ(Lang(L"Complete"), Narrow(status.Caption()));
+    EXPECT_EQ("100 %", Narrow(percent.Caption()));
+    EXPECT_EQ(3, progress.Position());
+    EXPECT_EQ(3, progress.Max());
+    for (const char* name : {"Skylet", "Farlet", "Tarsel"}) EXPECT_TRUE(Uninstalled(name)) << name;
 }
 
 // ---- install run --------------------------------------------------------------
