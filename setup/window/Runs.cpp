@@ -345,6 +345,32 @@ void SetupRun::RunPackageSetup() {
     RunPackageSetupAt(manager_.FindPackageSetupExe(), mode_.hasArgs ? L"-s" : L"");
 }
 
+// ---- the silent run ---------------------------------------------------------
+
+void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs) {
+    bool found = false;
+    if (*list) {
+        for (int i = 0; i < (*list)->Items()->Count(); ++i) {
+            TListItem* item = (*list)->Items()->Item(i);
+            if (item->Caption() == L"Skylet" || item->Caption() == L"Farlet") {
+                item->SetChecked(true);
+                found = true;
+            }
+        }
+    }
+    // Nobody is there to answer: a suite still running ends the run quietly.
+    ControlsRunView view(
+        list, nullptr, nullptr, nullptr, [](bool) {}, [](bool) { return false; });
+    SetupRun run(view, manager, finishing, RunMode{true, true, hasArgs});
+    RunOnWorker([&] {
+        if (found) {
+            run.UninstallSelected(false);
+        } else {
+            run.RunPackageSetup();
+        }
+    });
+}
+
 // ---- closing the suite's programs -----------------------------------------
 
 bool CloseRunningSuite(DWORD messageTimeoutMs) {

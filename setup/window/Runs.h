@@ -9,6 +9,7 @@
 //   RunFinishing         the engine's finishing steps as a run calls them;
 //                        HelperFinishing is the real one over CSetupHelper
 //   SetupRun             the two workers and their steps
+//   RunSilentUninstall   the silent mode's selection and run
 //   CloseRunningSuite    asks the suite's running programs to close
 //   GetSuiteDataFolder, GetLockFilePath, LockFileExists, CreateLockFile
 //                        the suite's data folder and the lock file in it
@@ -151,6 +152,14 @@ private:
     RunFinishing& finishing_;
     RunMode mode_;
 };
+
+// The silent mode's run: the entries captioned "Skylet" or "Farlet" join
+// the list's default selection; when there was one, every checked entry is
+// uninstalled, otherwise only the package setup program runs. The work runs
+// on a worker while this (the window's) thread handles messages; no control
+// but the list is touched and no box but an uninstall's failure is shown.
+// list: the form's member.
+void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs);
 
 // Time a suite program gets to handle its close message.
 constexpr DWORD kSuiteMessageTimeoutMs = 10000;

@@ -146,6 +146,25 @@ size_t PendingIndex(const std::vector<std::string>& pending, const std::string& 
     return std::string::npos;
 }
 
+// A package folder in the program's folder, as the catalogue looks for it.
+class PackageFolder {
+public:
+    PackageFolder(const std::string& behaviour) : folder_(testsupport::ProgramFolder() + "RunsTestAPP\\") {
+        testsupport::RemoveTree(folder_);
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        testsupport::CopyFileTo(DoublesFolder() + "ZentraSetup.exe", folder_ + "ZentraSetup.exe");
+        testsupport::WriteFileBytes(folder_ + "ZentraSetup.ini", "[Behaviour]\r\n" + behaviour);
+    }
+    ~PackageFolder() { testsupport::RemoveTree(folder_); }
+    PackageFolder(const PackageFolder&) = delete;
+    PackageFolder& operator=(const PackageFolder&) = delete;
+    std::string record() const { return folder_ + "ZentraSetup.record"; }
+    std::string program() const { return folder_ + "ZentraSetup.exe"; }
+
+private:
+    std::string folder_;
+};
+
 // One application of the suite: its sub key is its Name, its folder holds
 // the uninstall double with the given behaviour.
 struct AppSpec {
@@ -415,6 +434,50 @@ TEST_F(RunTest, ControlsAreTouchedOnTheWindowThreadOnly) {
     for (const char* name : {"Skylet", "Farlet", "Tarsel"}) EXPECT_TRUE(Uninstalled(name)) << name;
 }
 
+// The silent selection: the default check marks plus "Skylet" and "Farlet";
+// without either nothing is uninstalled and only the package setup runs.
+TEST_F(RunTest, SilentRunSelectsSkyletAndFarletOrRunsOnlyThePackageSetup) {
+    TThread::PrepareSynchronize();
+    PackageFolder package("");
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<bool> defaults;
+        std::vector<std::string> removed;
+        bool hasArgs;
+    };
+    const Case cases[] = {
+        {"with Skylet", {"Brimwatch", "Quillfan", "Skylet"}, {true, false, false}, {"Brimwatch", "Skylet"}, false},
+        {"without either", {"Brimwatch", "Quillfan"}, {true, false}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        DeleteFileA(package.record().c_str());
+        std::vector<AppSpec> apps;
+        for (const std::string& name : c.names) apps.push_back({name, name, "ResponseFile=delete\r\n"});
+        Register(apps, true);
+        auto list = std::make_unique<TListView>(nullptr);
+        TListView* listMember = list.get();
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            TListItem* item = list->Items()->Add();
+            item->SetCaption(manager->GetAppInfo(static_cast<int>(i)).DisplayName);
+            item->SetChecked(c.defaults[i]);
+            for (int column = 0; column < 4; ++column) item->SubItems()->Add(L"");
+        }
+        RunSilentUninstall(&listMember, *manager, finishing, c.hasArgs);
+        for (const std::string& name : c.names) {
+            const bool expected = std::find(c.removed.begin(), c.removed.end(), name) != c.removed.end();
+            EXPECT_EQ(expected, Uninstalled(name)) << name;
+        }
+        EXPECT_FALSE(Uninstalled("Tarsel"));
+        EXPECT_TRUE(finishing.calls.empty());
+        EXPECT_TRUE(seams.boxes.empty());
+        const auto record = doubles::ReadRecordMap(package.record());
+        EXPECT_EQ(c.hasArgs ? "-s" : "", record.count("Arguments") ? record.at("Arguments") : "<not run>");
+    }
+}
+
 // ---- install run --------------------------------------------------------------
 
 TEST_F(RunTest, InstallOfThreeCheckedEntriesRecordsAndFinishes) {
@@ -555,25 +618,6 @@ TEST_F(RunTest, SuiteStillRunningStopsEitherRunAtOnce) {
 }
 
 // ---- package setup program and the restart ---------------------------------------
-
-// A package folder in the program's folder, as the catalogue looks for it.
-class PackageFolder {
-public:
-    PackageFolder(const std::string& behaviour) : folder_(testsupport::ProgramFolder() + "RunsTestAPP\\") {
-        testsupport::RemoveTree(folder_);
-        CreateDirectoryA(folder_.c_str(), nullptr);
-        testsupport::CopyFileTo(DoublesFolder() + "ZentraSetup.exe", folder_ + "ZentraSetup.exe");
-        testsupport::WriteFileBytes(folder_ + "ZentraSetup.ini", "[Behaviour]\r\n" + behaviour);
-    }
-    ~PackageFolder() { testsupport::RemoveTree(folder_); }
-    PackageFolder(const PackageFolder&) = delete;
-    PackageFolder& operator=(const PackageFolder&) = delete;
-    std::string record() const { return folder_ + "ZentraSetup.record"; }
-    std::string program() const { return folder_ + "ZentraSetup.exe"; }
-
-private:
-    std::string folder_;
-};
 
 std::string g_packageRecord;
 bool g_packageEndedAtRestart = false;
