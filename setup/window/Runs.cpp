@@ -347,17 +347,8 @@ void SetupRun::RunPackageSetup() {
 
 // ---- the silent run ---------------------------------------------------------
 
-void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs) {
-    bool found = false;
-    if (*list) {
-        for (int i = 0; i < (*list)->Items()->Count(); ++i) {
-            TListItem* item = (*list)->Items()->Item(i);
-            if (item->Caption() == L"Skylet" || item->Caption() == L"Farlet") {
-                item->SetChecked(true);
-                found = true;
-            }
-        }
-    }
+void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs,
+                        bool found) {
     // Nobody is there to answer: a suite still running ends the run quietly.
     ControlsRunView view(
         list, nullptr, nullptr, nullptr, [](bool) {}, [](bool) { return false; });

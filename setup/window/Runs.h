@@ -153,13 +153,14 @@ private:
     RunMode mode_;
 };
 
-// The silent mode's run: the entries captioned "Skylet" or "Farlet" join
-// the list's default selection; when there was one, every checked entry is
-// uninstalled, otherwise only the package setup program runs. The work runs
-// on a worker while this (the window's) thread handles messages; no control
-// but the list is touched and no box but an uninstall's failure is shown.
-// list: the form's member.
-void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs);
+// The silent mode's run once the selection is made (the default one, with
+// the entries captioned "Skylet" or "Farlet" checked): when one of those was
+// found, every checked entry is uninstalled, otherwise only the package
+// setup program runs. The work runs on a worker while this (the window's)
+// thread handles messages; no control but the list is touched and no box
+// but an uninstall's failure is shown. list: the form's member.
+void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs,
+                        bool found);
 
 // Time a suite program gets to handle its close message.
 constexpr DWORD kSuiteMessageTimeoutMs = 10000;

@@ -434,21 +434,22 @@ TEST_F(RunTest, ControlsAreTouchedOnTheWindowThreadOnly) {
     for (const char* name : {"Skylet", "Farlet", "Tarsel"}) EXPECT_TRUE(Uninstalled(name)) << name;
 }
 
-// The silent selection: the default check marks plus "Skylet" and "Farlet";
-// without either nothing is uninstalled and only the package setup runs.
-TEST_F(RunTest, SilentRunSelectsSkyletAndFarletOrRunsOnlyThePackageSetup) {
+// The silent run: with "Skylet" or "Farlet" found every checked entry goes;
+// without, nothing is uninstalled and only the package setup program runs.
+TEST_F(RunTest, SilentRunUninstallsTheSelectionOrRunsOnlyThePackageSetup) {
     TThread::PrepareSynchronize();
     PackageFolder package("");
     struct Case {
         const char* what;
         std::vector<std::string> names;
-        std::vector<bool> defaults;
+        std::vector<bool> checks;
+        bool found;
         std::vector<std::string> removed;
         bool hasArgs;
     };
     const Case cases[] = {
-        {"with Skylet", {"Brimwatch", "Quillfan", "Skylet"}, {true, false, false}, {"Brimwatch", "Skylet"}, false},
-        {"without either", {"Brimwatch", "Quillfan"}, {true, false}, {}, true},
+        {"found", {"Brimwatch", "Quillfan", "Skylet"}, {true, false, true}, true, {"Brimwatch", "Skylet"}, false},
+        {"not found", {"Brimwatch", "Quillfan"}, {true, false}, false, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -462,10 +463,10 @@ TEST_F(RunTest, SilentRunSelectsSkyletAndFarletOrRunsOnlyThePackageSetup) {
         for (size_t i = 0; i < c.names.size(); ++i) {
             TListItem* item = list->Items()->Add();
             item->SetCaption(manager->GetAppInfo(static_cast<int>(i)).DisplayName);
-            item->SetChecked(c.defaults[i]);
+            item->SetChecked(c.checks[i]);
             for (int column = 0; column < 4; ++column) item->SubItems()->Add(L"");
         }
-        RunSilentUninstall(&listMember, *manager, finishing, c.hasArgs);
+        RunSilentUninstall(&listMember, *manager, finishing, c.hasArgs, c.found);
         for (const std::string& name : c.names) {
             const bool expected = std::find(c.removed.begin(), c.removed.end(), name) != c.removed.end();
             EXPECT_EQ(expected, Uninstalled(name)) << name;
