@@ -309,7 +309,9 @@ TEST_F(UninstallTest, CatalogueRunsTheRegisteredUninstallProgram) {
     enginetest::PcaServiceRegistration service;
     ASSERT_TRUE(service.registered());
     ASSERT_TRUE(service.Start());
-    seams_.sleepHandler = [](DWORD ms) { ::Sleep(ms == 500 ? 100 : 0); };
+    // Pauses shortened, not gone: the helper deletes the response file 200 ms
+    // after its start, which a loaded machine may delay.
+    seams_.sleepHandler = [](DWORD ms) { ::Sleep(ms == 500 ? 100 : 10); };
     AddEngine("IKernel.exe");
     RegisterFoo("ResponseFile=later\r\nDeleteAfterMs=200\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=500\r\n");
     enginetest::WriteAppSetupIni(app_ / "AppSetup.ini", "Name=Foo\r\nDowngradeNotify=1\r\n");
