@@ -78,7 +78,8 @@ private:
 std::string Ansi(const wchar_t* key) { return testsupport::Narrow(GetLangText(key)); }
 
 // After every interactive run: the completion message, the restart question
-// (restart on YES only), then the window frees its list and closes.
+// (its answer kept: the run restarts once the package setup program has run,
+// which the runs' own tests show), then the window frees its list and closes.
 TEST(RunReportTest, CompletionAsksForTheRestartAndCloses) {
     const struct {
         const char* name;
@@ -99,23 +100,29 @@ TEST(RunReportTest, CompletionAsksForTheRestartAndCloses) {
             {Ansi(L"RebootTitle"), Ansi(L"RebootTips1") + "\n" + Ansi(L"RebootTips2"), 1},
         };
         EXPECT_EQ(expected, box.asked());
-        EXPECT_EQ(c.restarts, window.seams().shutdownRequests);
+        EXPECT_EQ(c.restarts == 1, window->RestartAsked());
+        EXPECT_EQ(0, window.seams().shutdownRequests);
         EXPECT_TRUE(closed);
         EXPECT_EQ(nullptr, window->AppListView);
     }
 }
 
-// Programs of the suite still running: the error, then the window closes,
-// even though the run made it busy.
+// Programs of the suite still running (here the shortcut program): the
+// run's worker reports it, the error is shown, then the window closes, even
+// though the run made it busy.
 TEST(RunReportTest, RunningSuiteShowsTheErrorAndCloses) {
     windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
+    testsupport::TempDir dir;
+    windowtest::SuiteProgram shortcut(testsupport::DoublesFolder() + "EcorShortcut.exe", "--life-ms=20000",
+                                      dir / "shortcut.record");
+    ASSERT_TRUE(shortcut.ready());
     windowtest::MainWindow window;
     AnsweredMessageBox box({mrOk});
     bool closed = false;
     window->OnClose = [&closed](TObject*, TCloseAction&) { closed = true; };
     window->InstallClick(nullptr);
-    window->Perform(WM_SETUP_APP_RUNNING, 1, 0);
     box.Join();
+    window->WaitForRun();
     EXPECT_EQ((std::vector<Asked>{{Ansi(L"Error"), Ansi(L"TryAgainMessage"), 0}}), box.asked());
     EXPECT_TRUE(closed);
 }
