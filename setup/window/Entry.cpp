@@ -1,5 +1,10 @@
 #include "setup/window/Entry.h"
 
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/SysUtils.h"
+#include "setup/window/Main.h"
+#include "setup/window/PopupMsg.h"
+
 const char kSetupMutexName[] = "6A1F0C3B-9E47-4D28-B5C1-E27D0A8F4396";
 
 namespace {
@@ -30,4 +35,32 @@ bool SingleInstance::Claim() {
     // A name taken by another kind of object gives no handle: go on, as a
     // start that found no other Setup.
     return true;
+}
+
+int RunSetupProgram() {
+    tessa::RegAccessor key;
+    SingleInstance instance;
+    try {
+        CountProgramStart(key);
+        // A second Setup ends here, before any window, silently.
+        if (!instance.Claim()) {
+            key.Close();
+            return 0;
+        }
+        Application->Initialize();
+        Application->SetMainFormOnTaskBar(true);
+        Application->CreateForm(MainForm);
+        Application->CreateForm(MsgDlg);
+        Application->Run();
+        // A run's worker may still be busy with the package setup program;
+        // it uses what the window owns, so the window waits for it.
+        if (MainForm != nullptr) MainForm->WaitForRun();
+    } catch (const Exception& exception) {
+        Application->ShowException(&exception);
+    } catch (...) {
+        const Exception unknown(L"");
+        Application->ShowException(&unknown);
+    }
+    key.Close();
+    return 0;
 }

@@ -1,5 +1,6 @@
-// Program entry of Setup. The installer window is not built yet; until then
-// the program only links the libraries it is made of and ends.
+// Program entry of Setup.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include "setup/window/Entry.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return RunSetupProgram(); }

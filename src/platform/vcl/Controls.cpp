@@ -442,6 +442,8 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner), WindowProc(this, &TWinControl::WndProc) {}
 
 TWinControl::~TWinControl() {
+    // Whoever replaced WindowProc may be gone already.
+    WindowProc = TWndMethod(this, &TWinControl::WndProc);
     const std::vector<TControl*> children = controls_;
     for (TControl* child : children) {
         TWinControl* windowed = dynamic_cast<TWinControl*>(child);

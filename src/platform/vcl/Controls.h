@@ -341,6 +341,7 @@ public:
 
     // Where the window's messages go first: WndProc unless replaced. A
     // replacement passes what it does not take on to the value it replaced.
+    // A control being freed takes its last messages itself.
     TWndMethod WindowProc;
 
     // The window procedure of the control: the layer's handling of a

@@ -653,3 +653,102 @@ TEST(TEdit, IsARealEditWhoseTextIsTheWindowsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- WindowProc sees the window's messages first; a replacement passes on
+
+TEST(TWinControl, AReplacedWindowProcSeesMessagesFirstAndPassesOnWhatItDoesNotTake) {
+    std::vector<UINT> taken;
+    RecordingControl control(nullptr);
+    const TWndMethod original = control.WindowProc;
+    control.WindowProc = [&](TMessage& message) {
+        if (message.Msg == WM_APP) {
+            taken.push_back(message.Msg);
+            message.Result = 7;
+            return;
+        }
+        original(message);
+    };
+    EXPECT_EQ(7, SendMessageW(control.Handle(), WM_APP, 0, 0));
+    EXPECT_EQ(7, control.Perform(WM_APP, 0, 0));  // Perform goes the same way
+    SendMessageW(control.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ((std::vector<UINT>{WM_APP, WM_APP}), taken);
+    // Passed on: the control's own handling ran.
+    EXPECT_EQ((Log{"WndProc", "Dispatch", "MouseDown captured=yes", "OnMouseDown left+L 5,5"}), control.log);
+    SendMessageW(control.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+TEST(TWinControl, AControlBeingFreedHandlesItsLastMessagesItself) {
+    bool replacementGone = false;
+    auto* control = new RecordingControl(nullptr);
+    const HWND window = control->Handle();
+    // The replacement belongs to an object that goes before the control.
+    control->WindowProc = [&replacementGone](TMessage&) { replacementGone = true; };
+    replacementGone = false;
+    delete control;
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(replacementGone);
+}
+
+// ---- A child's WM_NOTIFY comes back to the child as CN_NOTIFY
+
+class NotifyProbe : public TCustomControl {
+public:
+    explicit NotifyProbe(TComponent* owner) : TCustomControl(owner) {}
+    std::vector<std::string> log;
+
+    void Dispatch(TMessage& message) override {
+        if (message.Msg == CN_NOTIFY || message.Msg == WM_NOTIFY) {
+            const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+            log.push_back(std::string(message.Msg == CN_NOTIFY ? "CN_NOTIFY " : "WM_NOTIFY ") +
+                          std::to_string(static_cast<int>(header->code)));
+            message.Result = 40 + static_cast<int>(header->code);
+            return;
+        }
+        TCustomControl::Dispatch(message);
+    }
+};
+
+TEST(TWinControl, AChildsNotificationIsPassedBackToTheChild) {
+    Host host;
+    NotifyProbe parent(nullptr);
+    parent.SetParent(&host);
+    auto* child = new NotifyProbe(&parent);
+    child->SetParent(&parent);
+    TCustomControl stranger(nullptr);  // a window that is no child of the parent
+    stranger.SetVisible(false);
+
+    NMHDR fromChild{child->Handle(), 1, 1};
+    EXPECT_EQ(41, SendMessageW(parent.Handle(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&fromChild)));
+    NMHDR fromStranger{stranger.Handle(), 2, 2};
+    EXPECT_EQ(42, SendMessageW(parent.Handle(), WM_NOTIFY, 2, reinterpret_cast<LPARAM>(&fromStranger)));
+    EXPECT_EQ((std::vector<std::string>{"CN_NOTIFY 1"}), child->log);
+    EXPECT_EQ((std::vector<std::string>{"WM_NOTIFY 2"}), parent.log);
+}
+
+// ---- BringToFront: last among the siblings, window on top
+
+TEST(TControl, BringToFrontPutsTheControlAboveItsSiblings) {
+    Host host;
+    Log log;
+    auto* lower = new GraphicProbe(&host, TRect(0, 0, 20, 20), log, "lower", clRed);
+    auto* upper = new GraphicProbe(&host, TRect(0, 0, 20, 20), log, "upper", clLime);
+    auto* first = new TCustomControl(&host);
+    first->SetParent(&host);
+    auto* second = new TCustomControl(&host);
+    second->SetParent(&host);
+    host.Handle();
+    EXPECT_EQ(upper, host.GraphicControlAt(5, 5));
+
+    lower->BringToFront();
+    EXPECT_EQ(lower, host.GraphicControlAt(5, 5));
+    EXPECT_EQ(lower, host.Controls(host.ControlCount() - 1));
+
+    const HWND top = GetWindow(host.Handle(), GW_CHILD);
+    const HWND other = top == first->Handle() ? second->Handle() : first->Handle();
+    TWinControl::FindControl(other)->BringToFront();
+    EXPECT_EQ(other, GetWindow(host.Handle(), GW_CHILD));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
 
 namespace {
@@ -54,6 +55,62 @@ TEST(TPicture, NullEmptiesAndAnotherKindOfSourceIsTheAssignmentError) {
     picture.Assign(nullptr);
     EXPECT_EQ(0, picture.Width());
     EXPECT_EQ(0, picture.Height());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- TImage: the picture at its own size; its canvas draws into the picture
+
+// A hidden host for painting off-screen.
+class ImageHost : public TCustomControl {
+public:
+    ImageHost() : TCustomControl(nullptr) {
+        SetVisible(false);
+        SetBounds(0, 0, 30, 20);
+        SetColor(clWhite);
+    }
+};
+
+COLORREF PixelOf(TBitmap& bitmap, int x, int y) {
+    const BYTE* p = static_cast<const BYTE*>(bitmap.ScanLine(y)) + 4 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+TEST(TImage, AutoSizeTakesThePicturesSizeAndTheCanvasDrawsIntoThePicture) {
+    ImageHost host;
+    auto* image = new TImage(&host);
+    image->SetParent(&host);
+    EXPECT_EQ(105, image->Width());
+    image->SetAutoSize(true);
+    EXPECT_EQ(105, image->Width());  // no picture yet: the size stays
+    TBitmap loaded;
+    MakeBitmap(loaded, 12, 8, 0);
+    loaded.Canvas()->Brush()->SetColor(clRed);
+    loaded.Canvas()->FillRect(TRect(0, 0, 12, 8));
+    image->Picture()->Bitmap()->Assign(&loaded);
+    EXPECT_EQ((TRect(0, 0, 12, 8)), image->BoundsRect());
+
+    // Drawn through the image's canvas: the picture itself changes.
+    TBitmap patch;
+    MakeBitmap(patch, 2, 2, 0);
+    patch.Canvas()->Brush()->SetColor(clBlue);
+    patch.Canvas()->FillRect(TRect(0, 0, 2, 2));
+    image->Canvas()->Draw(4, 3, &patch);
+    EXPECT_EQ(static_cast<COLORREF>(clBlue), PixelOf(*image->Picture()->Bitmap(), 4, 3));
+    EXPECT_EQ(static_cast<COLORREF>(clRed), PixelOf(*image->Picture()->Bitmap(), 6, 3));
+
+    image->SetLeft(5);
+    TBitmap surface;
+    MakeBitmap(surface, 30, 20, 0);
+    host.PaintTo(surface.Canvas()->Handle(), 0, 0);
+    EXPECT_EQ(static_cast<COLORREF>(clWhite), PixelOf(surface, 4, 0));
+    EXPECT_EQ(static_cast<COLORREF>(clRed), PixelOf(surface, 5, 0));
+    EXPECT_EQ(static_cast<COLORREF>(clBlue), PixelOf(surface, 9, 3));
+    EXPECT_EQ(static_cast<COLORREF>(clRed), PixelOf(surface, 16, 7));
+    EXPECT_EQ(static_cast<COLORREF>(clWhite), PixelOf(surface, 17, 7));
+    EXPECT_EQ(static_cast<COLORREF>(clWhite), PixelOf(surface, 5, 8));
 }
 
 }  // namespace

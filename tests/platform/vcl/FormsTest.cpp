@@ -498,6 +498,21 @@ TEST(TApplication, WaitForEndsAtItsTimeOutAndHandlesMessagesMeanwhile) {
     CloseHandle(never);
 }
 
+TEST(TApplication, ProcessMessagesHandlesWhatIsWaitingAndReturns) {
+    TForm form(nullptr);
+    int closeRequests = 0;
+    form.OnCloseQuery = [&closeRequests](TObject*, bool& can) {
+        ++closeRequests;
+        can = false;
+    };
+    PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(2, closeRequests);
+    MSG left;
+    EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE));
+}
+
 // ---- Exceptions shown to the user
 
 TEST(TApplication, ShowExceptionShowsTheMessageTitledWithTheProgramsName) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "setup/window/Main.h"
 #include "tests/doubles/common/DoubleRecord.h"
 
 
@@ -144,6 +145,17 @@ Suite::Suite(const std::vector<App>& apps, const std::string& rootPath, const st
             enginetest::SetSuiteValue(name, "AppSetup", installed);
         }
     }
+}
+
+MainWindow::MainWindow() {
+    form_ = new TMainForm(nullptr);
+    MainForm = form_;
+    form_->AfterConstruction();
+}
+
+MainWindow::~MainWindow() {
+    delete form_;
+    if (MainForm == form_) MainForm = nullptr;
 }
 
 }  // namespace windowtest

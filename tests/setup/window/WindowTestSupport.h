@@ -14,6 +14,8 @@
 #include "support/TestSupport.h"
 #include "system/DMI.h"
 
+class TMainForm;
+
 namespace windowtest {
 
 // "name=value" lines of a file (UTF-16LE with BOM or plain bytes); empty
@@ -84,6 +86,25 @@ public:
 private:
     enginetest::SuiteKeyGuard guard_;
     testsupport::TempDir dir_;
+};
+
+// Builds the main window as the application object does (constructor, then
+// OnCreate) with every seam recorded; frees it at the end. The test
+// program's command line has arguments, so the window is in install mode.
+class MainWindow {
+public:
+    MainWindow();
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    TMainForm* operator->() const { return form_; }
+    TMainForm* get() const { return form_; }
+    testsupport::RecordingSeams& seams() { return seams_; }
+
+private:
+    testsupport::RecordingSeams seams_;
+    TMainForm* form_ = nullptr;
 };
 
 }  // namespace windowtest

@@ -1,0 +1,215 @@
+// Building the skinned window: background, list columns, progress bar,
+// buttons and labels.
+#include <string>
+
+#include "gui/controls/VqButton.h"
+#include "gui/controls/VqLabel.h"
+#include "setup/engine/SetupManager.h"
+#include "setup/window/Common.h"
+#include "setup/window/Main.h"
+#include "setup/window/ProgressBar.h"
+#include "system/Helper.h"
+#include "system/IniAccess.h"
+
+namespace {
+
+const TColor kValueColor = static_cast<TColor>(0xDCFF3B);
+const TColor kTextColor = static_cast<TColor>(0xDEDEDE);
+// The fill of a window whose picture could not be loaded: dark, as the
+// picture is, so that the light texts stay readable.
+const TColor kPlainFill = static_cast<TColor>(0x3A3430);
+// Room kept beyond the outermost control of a window without its picture.
+const int kPlainMargin = 10;
+
+struct ButtonRow {
+    VqButton* TMainForm::*member;
+    int left;
+    int top;
+    const wchar_t* folder;
+    const wchar_t* images[4];
+};
+
+}  // namespace
+
+TBitmap* TMainForm::BackgroundBitmap() {
+    return BackgroundImage != nullptr ? BackgroundImage->Picture()->Bitmap() : nullptr;
+}
+
+void TMainForm::FormCreate(TObject*) {
+    InitBackground();
+    InitListColumns();
+    InitProgressBar();
+    InitButtons();
+    InitLabels();
+    if (AppListView != nullptr) AppListView->SetBounds(22, 92, 707, 306);
+    if (!m_bBackgroundLoaded) FitBackgroundToControls();
+    UpdateSelection();
+    BringToFront();
+}
+
+void TMainForm::InitBackground() {
+    const UnicodeString dir = GetImageResourceDir();
+    TBitmap picture;
+    picture.SetPixelFormat(pf32bit);
+    LoadPng((dir + L"setup_back.png").c_str(), &picture);
+    m_bBackgroundLoaded = picture.Width() > 0 && picture.Height() > 0;
+
+    BackgroundImage = new TImage(this);
+    BackgroundImage->SetParent(this);
+    BackgroundImage->SetAutoSize(true);
+    BackgroundImage->Picture()->Bitmap()->Assign(&picture);
+
+    TBitmap bar;
+    bar.SetPixelFormat(pf32bit);
+    LoadPng((dir + L"progress_bar\\PG_bar02.png").c_str(), &bar);
+    // A plain copy: it becomes part of the picture under the destination text.
+    if (bar.Width() > 0 && bar.Height() > 0) BackgroundImage->Canvas()->Draw(338, 419, &bar);
+
+    BackgroundImage->OnMouseDown = TMouseEvent(this, &TMainForm::FormMouseDown);
+    BackgroundImage->OnMouseMove = TMouseMoveEvent(this, &TMainForm::FormMouseMove);
+    BackgroundImage->OnMouseUp = TMouseEvent(this, &TMainForm::FormMouseUp);
+    BackgroundImage->SetTop(0);
+    BackgroundImage->SetLeft(0);
+    if (m_bBackgroundLoaded) {
+        SetWidth(BackgroundImage->Width());
+        SetHeight(BackgroundImage->Height());
+    }
+    SetLeft((Screen->Width() - Width()) / 2);
+    SetTop((Screen->Height() - Height()) / 2);
+}
+
+void TMainForm::InitListColumns() {
+    if (AppListView == nullptr) return;
+    const wchar_t* const keys[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
+    TListColumns* columns = AppListView->Columns();
+    for (int i = 0; i < 5 && i < columns->Count(); ++i) columns->Items(i)->SetCaption(GetLangText(keys[i]));
+}
+
+void TMainForm::InitProgressBar() {
+    SetupProgressBar = CreateProgressBar(this, 20, 509, 352);
+    SetupProgressBar->SetInputBkgnd(BackgroundBitmap());
+    SetupProgressBar->SetMax(100);
+    SetupProgressBar->SetMin(0);
+    SetupProgressBar->SetPosition(0);
+    SetupProgressBar->SetVisible(true);
+    SetupProgressBar->BringToFront();
+}
+
+void TMainForm::InitButtons() {
+    const ButtonRow rows[] = {
+        {&TMainForm::CloseButton, 709, 4, L"x\\", {L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png"}},
+        {&TMainForm::MinimizeButton, 677, 4, L"x\\", {L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png"}},
+        {&TMainForm::ClearAllButton, 42, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
+        {&TMainForm::SelectAllButton, 174, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
+        {&TMainForm::InstallButton, 473, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
+        {&TMainForm::LeaveButton, 605, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
+        {&TMainForm::BrowseButton, 659, 414, L"browse_button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
+    };
+    const UnicodeString clearAll = GetLangText(L"Clear All");
+    const UnicodeString selectAll = GetLangText(L"Select All");
+    const UnicodeString install = GetLangText(m_bUninstall ? L"Uninstall" : L"Install");
+    const UnicodeString leave = GetLangText(L"Leave");
+    const UnicodeString texts[][2] = {
+        {L"", GetLangText(L"Close")},  {L"", GetLangText(L"Minimize")}, {clearAll, clearAll},
+        {selectAll, selectAll},        {install, install},            {leave, leave},
+        {L"", GetLangText(L"DestFolder")},
+    };
+    const TNotifyEvent clicks[] = {
+        TNotifyEvent(this, &TMainForm::CloseClick),     TNotifyEvent(this, &TMainForm::MinimizeClick),
+        TNotifyEvent(this, &TMainForm::ClearAllClick),  TNotifyEvent(this, &TMainForm::SelectAllClick),
+        TNotifyEvent(this, &TMainForm::InstallClick),   TNotifyEvent(this, &TMainForm::LeaveClick),
+        TNotifyEvent(this, &TMainForm::BrowseClick),
+    };
+    const UnicodeString dir = GetImageResourceDir();
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
+        const ButtonRow& row = rows[i];
+        std::wstring images[4];
+        for (int k = 0; k < 4; ++k) images[k] = dir + row.folder + row.images[k];
+        VqButton*& button = this->*row.member;
+        CreateImageButton(this, BackgroundBitmap(), &button, row.left, row.top, images, texts[i][0].c_str(),
+                          texts[i][1].c_str());
+        button->OnClick = clicks[i];
+    }
+}
+
+void TMainForm::InitLabels() {
+    SelectAppLabel = CreateLabel(this, GetLangText(L"Select the application:"));
+    SelectAppLabel->SetLeft(27);
+    SelectAppLabel->SetTop(41);
+
+    DescriptionLabel =
+        CreateLabel(this, GetLangText(m_bUninstall ? L"UninstallDescription" : L"InstallDescription"));
+    DescriptionLabel->SetLeft(SelectAppLabel->Left());
+    DescriptionLabel->SetTop(SelectAppLabel->Top() + 20);
+    DescriptionLabel->SetWordWrap(true);
+    DescriptionLabel->SetWidth(700);
+    DescriptionLabel->SetHeight(80);
+
+    DestFolderLabel = CreateLabel(this, GetLangText(L"Destination folder:"));
+    DestFolderLabel->SetLeft(339);
+    DestFolderLabel->SetTop(403);
+
+    RequiredSpaceLabel = CreateLabel(this, GetLangText(L"Requirement space:"));
+    RequiredSpaceLabel->SetLeft(339);
+    RequiredSpaceLabel->SetTop(449);
+
+    AvailableSpaceLabel = CreateLabel(this, GetLangText(L"Available space:"));
+    AvailableSpaceLabel->SetLeft(339);
+    AvailableSpaceLabel->SetTop(470);
+
+    DestPathLabel = CreateLabel(this, vq::AnsiToWide(m_SetupManager->GetRootPath()));
+    DestPathLabel->SetLeft(DestFolderLabel->Left() + 7);
+    DestPathLabel->SetTop(421);
+    DestPathLabel->Font()->SetColor(kValueColor);
+    DestPathLabel->SetWidth(BrowseButton->Left() - DestPathLabel->Left() - 7);
+
+    RequiredSizeLabel = CreateLabel(this, L"0MB");
+    RequiredSizeLabel->SetLeft(RequiredSpaceLabel->Left() + RequiredSpaceLabel->Width() + 100);
+    RequiredSizeLabel->SetTop(RequiredSpaceLabel->Top());
+    RequiredSizeLabel->Font()->SetColor(kValueColor);
+
+    AvailableSizeLabel = CreateLabel(this, L"123MB");
+    AvailableSizeLabel->SetLeft(RequiredSizeLabel->Left());
+    AvailableSizeLabel->SetTop(AvailableSpaceLabel->Top());
+    AvailableSizeLabel->Font()->SetColor(kValueColor);
+
+    VersionLabel = CreateLabel(this, L"Ver. " + ReadVersionIni(L"common", L"version"));
+    VersionLabel->SetLeft(100);
+    VersionLabel->SetTop(20);
+
+    StatusLabel = new TLabel(this);
+    StatusLabel->SetParent(this);
+    StatusLabel->SetLeft(ClearAllButton->Left());
+    StatusLabel->SetTop(ClearAllButton->Top() + 50);
+    StatusLabel->Font()->SetColor(kTextColor);
+    StatusLabel->Font()->SetHeight(15);
+    StatusLabel->Font()->SetName(L"Arial");
+    StatusLabel->SetTransparent(true);
+    StatusLabel->SetEllipsisPosition(epEndEllipsis);
+    StatusLabel->SetWidth(270);
+
+    PercentLabel = CreateLabel(this, L"");
+    PercentLabel->SetLeft(SetupProgressBar->Left() + SetupProgressBar->Width() + 10);
+    PercentLabel->SetTop(SetupProgressBar->Top() + 4);
+    PercentLabel->Font()->SetColor(kValueColor);
+}
+
+void TMainForm::FitBackgroundToControls() {
+    int right = ClientWidth();
+    int bottom = ClientHeight();
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* control = Controls(i);
+        if (control == BackgroundImage || !control->Visible()) continue;
+        right = std::max(right, control->Left() + control->Width() + kPlainMargin);
+        bottom = std::max(bottom, control->Top() + control->Height() + kPlainMargin);
+    }
+    TBitmap* picture = BackgroundImage->Picture()->Bitmap();
+    picture->SetPixelFormat(pf32bit);
+    picture->SetSize(right, bottom);
+    picture->Canvas()->Brush()->SetColor(kPlainFill);
+    picture->Canvas()->FillRect(TRect(0, 0, right, bottom));
+    SetClientWidth(right);
+    SetClientHeight(bottom);
+    SetLeft((Screen->Width() - Width()) / 2);
+    SetTop((Screen->Height() - Height()) / 2);
+}
