@@ -4,10 +4,13 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace doubles {
 
@@ -16,34 +19,18 @@ using RecordLines = std::vector<std::pair<std::string, std::string>>;
 // Every line in order; empty when the file is missing.
 inline RecordLines ReadRecordLines(const std::string& path) {
     RecordLines lines;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return lines;
-    std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    std::wstring wide(bytes.size() / 2, L'\0');
-    if (!wide.empty()) memcpy(&wide[0], bytes.data(), wide.size() * 2);
-    if (!wide.empty() && wide[0] == 0xFEFF) wide.erase(0, 1);
+    const std::string bytes = testsupport::ReadFileBytes(path);
+    std::wstring text(bytes.size() / 2, L'\0');
+    if (!text.empty()) memcpy(&text[0], bytes.data(), text.size() * sizeof(wchar_t));
+    if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
     size_t start = 0;
-    while (start < wide.size()) {
-        size_t end = wide.find(L"\r\n", start);
-        if (end == std::wstring::npos) end = wide.size();
-        const std::wstring line = wide.substr(start, end - start);
+    while (start < text.size()) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        const std::wstring line = text.substr(start, end - start);
         const size_t equals = line.find(L'=');
         if (equals != std::wstring::npos) {
-            auto narrow = [](const std::wstring& text) {
-                if (text.empty()) return std::string();
-                const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                                     0, nullptr, nullptr);
-                std::string out(static_cast<size_t>(size), '\0');
-                WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr,
-                                    nullptr);
-                return out;
-            };
-            lines.emplace_back(narrow(line.substr(0, equals)), narrow(line.substr(equals + 1)));
+            lines.emplace_back(testsupport::Narrow(line.substr(0, equals)), testsupport::Narrow(line.substr(equals + 1)));
         }
         start = end + 2;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "support/TestSupport.h"
+#include "tests/doubles/common/DoubleRecord.h"
 
 namespace finishing {
 
@@ -108,26 +109,7 @@ std::string Quoted(const std::string& path) {
 }
 
 std::map<std::string, std::string> ReadRecord(const std::string& exePath) {
-    std::map<std::string, std::string> record;
-    const std::string bytes = testsupport::ReadFileBytes(exePath + ".record");
-    if (bytes.size() < 2) return record;
-    std::wstring text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    }
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L"\r\n", start);
-        if (end == std::wstring::npos) end = text.size();
-        const std::wstring line = text.substr(start, end - start);
-        const size_t equals = line.find(L'=');
-        if (equals != std::wstring::npos) {
-            record[testsupport::Narrow(line.substr(0, equals))] = testsupport::Narrow(line.substr(equals + 1));
-        }
-        start = end + 2;
-    }
-    return record;
+    return doubles::ReadRecordMap(exePath + ".record");
 }
 
 bool PlaceDouble(const std::string& doubleFile, const std::string& to) {

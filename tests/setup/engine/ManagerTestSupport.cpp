@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tests/doubles/common/DoubleRecord.h"
+
 namespace enginetest {
 
 const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II";
@@ -36,15 +38,6 @@ void DeleteTree(const char* path) { RegDeleteTreeA(HKEY_LOCAL_MACHINE, path); }
 
 std::string FullSuitePath(const std::string& subKey) {
     return subKey.empty() ? std::string(kSuiteKey) : std::string(kSuiteKey) + "\\" + subKey;
-}
-
-std::string FromUtf16(const std::string& bytes) {
-    std::wstring wide(bytes.size() / 2, L'\0');
-    for (size_t i = 0; i < wide.size(); ++i) {
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    return testsupport::Narrow(wide);
 }
 
 SC_HANDLE OpenManager() { return OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
@@ -111,18 +104,7 @@ std::string InstallUninstallDouble(const std::string& folder, const std::string&
 }
 
 std::map<std::string, std::string> ReadUninstallRecord(const std::string& folder) {
-    std::map<std::string, std::string> record;
-    const std::string text = FromUtf16(testsupport::ReadFileBytes(folder + "uninstall-record.txt"));
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
-        start = end + 2;
-    }
-    return record;
+    return doubles::ReadRecordMap(folder + "uninstall-record.txt");
 }
 
 std::string InstallSetupEngine(const std::string& folder, const std::string& name) {

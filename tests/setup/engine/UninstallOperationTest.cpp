@@ -309,9 +309,13 @@ TEST_F(UninstallTest, CatalogueRunsTheRegisteredUninstallProgram) {
     enginetest::PcaServiceRegistration service;
     ASSERT_TRUE(service.registered());
     ASSERT_TRUE(service.Start());
-    seams_.sleepHandler = [](DWORD ms) { ::Sleep(ms == 500 ? 100 : 0); };
+    // The uninstall program ends only after starting the helper that deletes
+    // the response file, and a busy machine starts programs slowly: the
+    // engine stand-in stays long enough to be found after that (within the
+    // 3-second cap of its wait), and the one-second pauses take 20 ms.
+    seams_.sleepHandler = [](DWORD ms) { ::Sleep(ms == 500 ? 100 : ms == 1000 ? 20 : 0); };
     AddEngine("IKernel.exe");
-    RegisterFoo("ResponseFile=later\r\nDeleteAfterMs=200\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=500\r\n");
+    RegisterFoo("ResponseFile=later\r\nDeleteAfterMs=200\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=1500\r\n");
     enginetest::WriteAppSetupIni(app_ / "AppSetup.ini", "Name=Foo\r\nDowngradeNotify=1\r\n");
     SetSuiteValue("Foo", "AppSetup", app_.path());
 

@@ -1,0 +1,125 @@
+// Windows that need another command line or another program folder than
+// this test program's: the test starts this program again (the probe) with
+// the arguments, in the folder, and reads its results.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "WindowTestSupport.h"
+#include "gui/controls/VqButton.h"
+#include "gui/controls/VqLabel.h"
+#include "platform/vcl/BitmapProbe.h"
+#include "setup/window/Main.h"
+#include "setup/window/ProgressBar.h"
+#include "system/IniAccess.h"
+
+namespace {
+
+using windowtest::App;
+
+// Runs one probe of this program (copied to folder when given) and fails
+// with the probe's own report when it fails.
+void RunProbe(const std::string& name, const std::string& arguments, const std::string& folder = "") {
+    const std::string self = testsupport::ProgramFolder() + "window_tests.exe";
+    std::string program = self;
+    if (!folder.empty()) {
+        program = folder + "window_tests.exe";
+        ASSERT_TRUE(testsupport::CopyFileTo(self, program));
+    }
+    testsupport::TempDir out;
+    const std::string report = out / "report.xml";
+    const int code = testsupport::RunAndWait("\"" + program + "\" --gtest_also_run_disabled_tests --gtest_filter=Probe." +
+                                             name + " --gtest_output=xml:" + report + " " + arguments);
+    EXPECT_EQ(0, code) << testsupport::ReadFileBytes(report);
+    EXPECT_NE(std::string::npos, testsupport::ReadFileBytes(report).find("tests=\"1\"")) << "probe did not run";
+}
+
+// ---- uninstall mode ("-u"): nothing checked, Uninstall captions, the
+// package version hidden and the header refusing to resize any column.
+TEST(Probe, DISABLED_UninstallMode) {
+    windowtest::MainWindow window;
+    TMainForm* form = window.get();
+    ASSERT_TRUE(form->IsUninstallMode());
+    ASSERT_FALSE(form->IsSilent());
+    TListItems* items = form->AppListView->Items();
+    ASSERT_EQ(2, items->Count());
+    for (int i = 0; i < items->Count(); ++i) EXPECT_FALSE(items->Item(i)->Checked()) << i;
+    EXPECT_EQ(GetLangText(L"Uninstall"), form->InstallButton->Caption());
+    EXPECT_EQ(GetLangText(L"UninstallDescription"), form->DescriptionLabel->Caption());
+    EXPECT_FALSE(form->InstallButton->Enabled());
+    EXPECT_FALSE(form->BrowseButton->Enabled());
+    EXPECT_EQ(0, form->AppListView->Columns()->Items(3)->Width());
+    form->AppListView->Items()->Item(0)->SetChecked(true);
+    EXPECT_TRUE(form->InstallButton->Enabled());
+    EXPECT_FALSE(form->BrowseButton->Enabled());
+
+    const struct {
+        int code;
+        LRESULT result;
+    } notifications[] = {
+        {static_cast<int>(HDN_BEGINTRACKA), 1},     {static_cast<int>(HDN_BEGINTRACKW), 1},
+        {static_cast<int>(HDN_DIVIDERDBLCLICKA), 1}, {static_cast<int>(HDN_DIVIDERDBLCLICKW), 1},
+    };
+    for (const auto& n : notifications) {
+        NMHEADERW header = {};
+        header.hdr.code = static_cast<UINT>(n.code);
+        TMessage message;
+        message.Msg = WM_NOTIFY;
+        message.LParam = reinterpret_cast<LPARAM>(&header);
+        form->AppListView->WindowProc(message);
+        EXPECT_EQ(n.result, message.Result) << n.code;
+    }
+    // Anything else reaches the list's own procedure.
+    TMessage text;
+    text.Msg = WM_GETTEXTLENGTH;
+    form->AppListView->WindowProc(text);
+    EXPECT_EQ(0, text.Result);
+    EXPECT_EQ(0, form->AppListView->Columns()->Items(3)->Width());
+}
+
+TEST(UninstallModeTest, StartsUncheckedWithTheVersionColumnHidden) {
+    windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}, {"b", "Beta", "2.0", "1.0", "1"}});
+    RunProbe("DISABLED_UninstallMode", "-u");
+}
+
+// ---- without its pictures: one box per image, and the window sized to
+// hold every control, filled plainly.
+TEST(Probe, DISABLED_WithoutPictures) {
+    windowtest::MainWindow window;
+    TMainForm* form = window.get();
+    std::vector<std::string> loadBoxes;
+    for (const auto& box : window.seams().boxes) {
+        if (box.caption == "LoadPng") loadBoxes.push_back(box.text);
+    }
+    // Background, its bar, the progress bar's four, 4 + 4 + 5 x 4 buttons;
+    // in the order of loading.
+    ASSERT_EQ(2u + 4u + 28u, loadBoxes.size());
+    EXPECT_EQ("Can not load " + testsupport::ProgramFolder() + "ImageResource\\setup_back.png", loadBoxes[0]);
+    EXPECT_EQ("Can not load " + testsupport::ProgramFolder() + "ImageResource\\browse_button\\un.png", loadBoxes.back());
+    for (int i = 0; i < form->ControlCount(); ++i) {
+        TControl* control = form->Controls(i);
+        if (control == form->BackgroundImage) continue;
+        EXPECT_LE(control->Left() + control->Width(), form->ClientWidth()) << control->ClassName();
+        EXPECT_LE(control->Top() + control->Height(), form->ClientHeight()) << control->ClassName();
+    }
+    EXPECT_GE(form->ClientWidth(), 729);  // the list's right edge
+    TBitmap* picture = form->BackgroundImage->Picture()->Bitmap();
+    EXPECT_EQ(form->ClientWidth(), picture->Width());
+    EXPECT_EQ(form->ClientHeight(), picture->Height());
+    const probe::Bgra corner = probe::Get(*picture, 1, 1);
+    const probe::Bgra middle = probe::Get(*picture, picture->Width() / 2, picture->Height() - 2);
+    EXPECT_EQ(corner.r, middle.r);
+    EXPECT_EQ(corner.g, middle.g);
+    EXPECT_EQ(corner.b, middle.b);
+}
+
+TEST(MissingPicturesTest, WindowHoldsItsControlsWithAPlainFill) {
+    windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
+    testsupport::TempDir folder;
+    RunProbe("DISABLED_WithoutPictures", "-i", folder.path());
+}
+
+}  // namespace
