@@ -8,28 +8,11 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "gui/Painter/TextPainter.h"
 #include "gui/graphics/image.h"
 
 namespace {
-
-double MedianMilliseconds(int repeats, const std::function<void()>& draw) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    draw();  // warm up: kernel cache, font handles
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        LARGE_INTEGER start;
-        LARGE_INTEGER end;
-        QueryPerformanceCounter(&start);
-        draw();
-        QueryPerformanceCounter(&end);
-        times.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-                        static_cast<double>(frequency.QuadPart));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 double GlowCaption(unsigned radius) {
     TBitmap target;
@@ -43,7 +26,7 @@ double GlowCaption(unsigned radius) {
     painter->Radius = radius;
     painter->Spread = 128;
     painter->Opacity = 255;
-    const double ms = MedianMilliseconds(100, [&] {
+    const double ms = bench::MedianMilliseconds(100, [&] {
         TRect rect(0, 0, 300, 40);
         painter->DrawText(&target, L"Korvane 3 Setup: install and uninstall", &rect,
                           DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, true);
@@ -70,7 +53,7 @@ double BlendWindow() {
     dest.SetSize(740, 540);
     const TRect rect(0, 0, 740, 540);
     const TPoint origin(0, 0);
-    return MedianMilliseconds(20, [&] { BlendPixels(&dest, &rect, &src, &origin, 200); });
+    return bench::MedianMilliseconds(20, [&] { BlendPixels(&dest, &rect, &src, &origin, 200); });
 }
 
 }  // namespace

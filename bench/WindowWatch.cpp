@@ -116,8 +116,8 @@ StartedProgram StartProgram(const std::wstring& commandLine) {
         started.error = L"cannot start " + commandLine + L" (error " + std::to_wstring(GetLastError()) + L")";
         return started;
     }
-    CloseHandle(info.hThread);
-    started.process = OwnedHandle(info.hProcess);
+    const platform::KernelHandle thread(info.hThread);
+    started.process.reset(info.hProcess);
     started.processId = info.dwProcessId;
     return started;
 }
@@ -160,7 +160,7 @@ ShownWindow WaitForMainWindow(const StartedProgram& program, const WindowWait& w
 bool CloseWindowAndWait(HWND window, DWORD timeoutMs, std::wstring* error) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
+    platform::KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
     if (!process) {
         *error = L"no process behind the window";
         return false;

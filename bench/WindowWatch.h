@@ -1,7 +1,7 @@
 // Watching another process start its main window, for the demo's screenshot
 // and the start-up benchmark:
 //   StartedProgram    a program started from a command line, its process
-//                     handle kept; ends it on request
+//                     handle kept
 //   WaitForMainWindow waits, with a time-out, until the process shows its
 //                     main window and has painted it
 //   CloseWindowAndWait asks a window's program to end and waits for it
@@ -11,43 +11,14 @@
 
 #include <string>
 
+#include "platform/Handles.h"
+
 namespace bench {
-
-// A kernel handle closed when the object goes.
-class OwnedHandle {
-public:
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle() { reset(); }
-    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = other.handle_;
-            other.handle_ = nullptr;
-        }
-        return *this;
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void reset() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-            handle_ = nullptr;
-        }
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 // Starts commandLine (the program's path quoted as the first word) in the
 // program's own folder. Empty process handle and a reason on failure.
 struct StartedProgram {
-    OwnedHandle process;
+    platform::KernelHandle process;
     DWORD processId = 0;
     std::wstring error;
 };

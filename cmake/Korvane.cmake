@@ -7,6 +7,13 @@
 
 set(KORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter -Werror)
 set(KORVANE_FP_FLAGS -msse2 -mfpmath=sse -ffp-contract=off)
+# The build with tests counts the handles of the platform layer's owners
+# (src/platform/Handles.h); the shipped build carries none of it.
+if(KORVANE_BUILD_TESTS)
+  set(KORVANE_TEST_DEFINITIONS KORVANE_HANDLE_ACCOUNTING)
+else()
+  set(KORVANE_TEST_DEFINITIONS)
+endif()
 
 function(korvane_add_folders)
   foreach(dir IN LISTS ARGN)
@@ -32,7 +39,7 @@ function(korvane_common_options target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:C,CXX>:${KORVANE_WARNINGS} ${KORVANE_FP_FLAGS}>)
   target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
-    _WIN32_WINNT=0x0601 WINVER=0x0601)
+    _WIN32_WINNT=0x0601 WINVER=0x0601 ${KORVANE_TEST_DEFINITIONS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 endfunction()
 
@@ -115,7 +122,8 @@ function(korvane_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(SORT sources)
   if(NOT sources)
-    return()
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    message(FATAL_ERROR "${dir}: test program ${name} has no sources; stop listing the folder until it has tests")
   endif()
   set_property(GLOBAL APPEND PROPERTY KORVANE_TESTS ${name})
   add_executable(${name} ${sources})
@@ -131,6 +139,22 @@ function(korvane_test name)
   if(ARG_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK machine)
   endif()
+endfunction()
+
+# Test folders: each must exist and make at least one test program, so that
+# a listed folder never runs nothing without anyone noticing.
+function(korvane_add_test_folders)
+  foreach(dir IN LISTS ARGN)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${dir}: listed test folder has no CMakeLists.txt")
+    endif()
+    get_property(before GLOBAL PROPERTY KORVANE_TESTS)
+    add_subdirectory(${dir})
+    get_property(after GLOBAL PROPERTY KORVANE_TESTS)
+    if("${before}" STREQUAL "${after}")
+      message(FATAL_ERROR "${dir}: listed test folder makes no test program")
+    endif()
+  endforeach()
 endfunction()
 
 function(korvane_finish_tests)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "system/DMI.h"
 #include "system/Iohelp.h"
@@ -23,19 +24,7 @@ constexpr int kPathBufferSize = MAX_PATH;  // 260 characters with the terminator
 constexpr FILEOP_FLAGS kDeleteFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
 constexpr FILEOP_FLAGS kCopyFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 
-class ScopedHandle {
-public:
-    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-    ~ScopedHandle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+using ScopedHandle = platform::KernelHandle;
 
 // Converts into a 260-character ANSI buffer; false when the text does not fit
 // (a cut path would name another program or folder).
@@ -140,8 +129,10 @@ std::string GetBoardVendor() {
     if (!reader.Open()) return std::string();
     for (; !reader.IsDone(); reader.Next()) {
         if (reader.GetType() != kBaseBoardInformation) continue;
-        // The formatted part may be too short to hold the manufacturer's number.
+        // The formatted part may be too short to hold the manufacturer's
+        // number, and the table may end inside it.
         const unsigned char* data = reader.GetData();
+        if (reader.GetAvailableLength() <= kManufacturerOffset) return std::string();
         if (data[1] <= kManufacturerOffset) return std::string();
         return reader.GetString(data[kManufacturerOffset]);
     }

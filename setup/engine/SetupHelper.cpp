@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Handles.h"
 #include "setup/engine/Common.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/ShortCut.h"
@@ -25,21 +26,7 @@ std::string ProgramFolderAnsi() {
     return buffer;
 }
 
-class ScopedKey {
-public:
-    explicit ScopedKey(HKEY key) : key_(key) {}
-    ~ScopedKey() { Close(); }
-    ScopedKey(const ScopedKey&) = delete;
-    ScopedKey& operator=(const ScopedKey&) = delete;
-    HKEY get() const { return key_; }
-    void Close() {
-        if (key_) RegCloseKey(key_);
-        key_ = nullptr;
-    }
-
-private:
-    HKEY key_;
-};
+using ScopedKey = platform::RegKey;
 
 // Deletes, one by one, the sub keys of key, whose own path ends at end (just
 // behind its backslash). False when one stays, for want of rights or because
@@ -115,7 +102,7 @@ bool DeleteRegistryTreeRecurse(HKEY root, char* path) {
         // No room for the separator: no sub key path can be built, so this
         // key can only go when it has none left.
         if (end + 2 > kRegistryTreePathSize) {
-            key.Close();
+            key.reset();
             return RegDeleteKeyA(root, path) == ERROR_SUCCESS;
         }
         path[end++] = '\\';
@@ -124,6 +111,6 @@ bool DeleteRegistryTreeRecurse(HKEY root, char* path) {
     DeleteSubKeys(root, key.get(), path, end);
     path[end - 1] = '\0';
 
-    key.Close();
+    key.reset();
     return RegDeleteKeyA(root, path) == ERROR_SUCCESS;
 }

@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "fileutl/WinFileFind.h"
+#include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "system/IniAccess.h"
 #include "system/WinRegistry.h"
@@ -28,27 +29,9 @@ const int kFileGonePauses = 300;
 const DWORD kServicePollMs = 500;
 const DWORD kServicePollLimitMs = 2000;
 
-// ---- owners of the handles used here --------------------------------------
-
-template <typename Handle, typename Result, Result(WINAPI* Close)(Handle)>
-class ScopedHandleOf {
-public:
-    explicit ScopedHandleOf(Handle handle = nullptr) : handle_(handle) {}
-    ~ScopedHandleOf() {
-        if (handle_) Close(handle_);
-    }
-    ScopedHandleOf(const ScopedHandleOf&) = delete;
-    ScopedHandleOf& operator=(const ScopedHandleOf&) = delete;
-    Handle get() const { return handle_; }
-    Handle* receive() { return &handle_; }
-
-private:
-    Handle handle_;
-};
-
-using ScopedKey = ScopedHandleOf<HKEY, LONG, RegCloseKey>;
-using ScopedHandle = ScopedHandleOf<HANDLE, BOOL, CloseHandle>;
-using ScopedServiceHandle = ScopedHandleOf<SC_HANDLE, BOOL, CloseServiceHandle>;
+using ScopedKey = platform::RegKey;
+using ScopedHandle = platform::KernelHandle;
+using ScopedServiceHandle = platform::ServiceHandle;
 
 // ---- application record ---------------------------------------------------
 

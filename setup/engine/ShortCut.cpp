@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 
 #include "fileutl/WinFileFind.h"
+#include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "setup/engine/Common.h"
 
@@ -19,23 +20,7 @@ const char kUninstallLink[] = "Uninstall Korvane 3.lnk";
 const char kAppProgram[] = "Korvane3.exe";
 const char kSetupProgram[] = "Setup.exe";
 
-// Owns one reference of a COM interface.
-template <typename Interface>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (pointer_) pointer_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    Interface* operator->() const { return pointer_; }
-    Interface* get() const { return pointer_; }
-    void** out() { return reinterpret_cast<void**>(&pointer_); }
-
-private:
-    Interface* pointer_ = nullptr;
-};
+using platform::ComPtr;
 
 void MakeSurePathExists(const std::string& folder) { MakeSureDirectoryPathExists(folder.c_str()); }
 

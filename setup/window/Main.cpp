@@ -14,7 +14,6 @@
 #include "setup/window/PopupMsg.h"
 #include "system/Helper.h"
 #include "system/IniAccess.h"
-#include "system/PowerMgr.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -35,6 +34,16 @@ void StartGdiPlus() {
     gdiplusStartupInput.SuppressExternalCodecs = FALSE;
     Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusStartupInput, nullptr);
 }
+
+}  // namespace
+
+void StopGdiPlus() {
+    if (gdiplusToken == 0) return;
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    gdiplusToken = 0;
+}
+
+namespace {
 
 void SelectLanguageFromVersionFile() {
     int id = 0;
@@ -156,10 +165,13 @@ void TMainForm::OnSetupClose(TMessage&) {
 void TMainForm::OnSetupComplete(TMessage&) {
     platform::DebugOutputW(L"m_bSilent");
     if (m_bSilent) return;
-    AskMessageBox(GetLangText(L"MissionComplete"),
-                  GetLangText(m_bUninstall ? L"UninstallFinish" : L"InstallFinish"), 0);
+    // After a failed uninstall the message must not claim that all went.
+    const wchar_t* finish = !m_bUninstall ? L"InstallFinish" : m_bRunSucceeded ? L"UninstallFinish"
+                                                                               : L"UninstallIncomplete";
+    AskMessageBox(GetLangText(L"MissionComplete"), GetLangText(finish), 0);
     const UnicodeString question = GetLangText(L"RebootTips1") + L"\n" + GetLangText(L"RebootTips2");
-    if (AskMessageBox(GetLangText(L"RebootTitle"), question, 1) == 1) RebootSystem();
+    // The run restarts the computer once the package setup program is done.
+    m_bRestartAsked = AskMessageBox(GetLangText(L"RebootTitle"), question, 1) == 1;
     SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
 }
 

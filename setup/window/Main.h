@@ -111,8 +111,12 @@ public:
     void StartRun();
     // The silent run after the list is filled: uninstalls the checked
     // entries when found (else only the package setup program), then ends
-    // the program.
+    // the program as an orderly end would.
     void RunSilent(bool found);
+    // The two workers (on the run's thread) and the package setup program.
+    int InstallSelected();
+    int UninstallSelected();
+    void RunPackageSetup();
 
     // Read access for the runs and the tests.
     bool IsUninstallMode() const { return m_bUninstall; }
@@ -191,6 +195,14 @@ private:
     ThreadHandle m_hRunThread;
     bool m_bCloseForRun = false;
     bool m_bBackgroundLoaded = false;
+    // Added for the runs: whether every uninstall of the run succeeded (the
+    // completion message says so only then), and the answer to the restart
+    // question, carried out after the package setup program.
+    bool m_bRunSucceeded = true;
+    bool m_bRestartAsked = false;
 };
+
+// Ends GDI+ when it was started (the silent run's end).
+void StopGdiPlus();
 
 extern TMainForm* MainForm;

@@ -1,10 +1,34 @@
-// Where the runs begin. The runs themselves (the workers, the uninstall and
-// install steps, the package setup program) are not built yet: the click
-// makes the window busy and stops where the worker would start, and the
-// silent run stops where the uninstall would start, ending the program as
-// the run's end does.
+// The window's part of the runs: the Install/Uninstall click starts the
+// worker; the workers build a run (Runs.h) over this window's controls, its
+// catalogue and its finishing steps; the silent run ends the program.
+#include <windows.h>
+
+#include "gui/controls/VqLabel.h"
 #include "platform/Seams.h"
+#include "setup/engine/SetupHelper.h"
+#include "setup/engine/SetupManager.h"
 #include "setup/window/Main.h"
+#include "setup/window/ProgressBar.h"
+#include "setup/window/Runs.h"
+#include "system/IniAccess.h"
+
+namespace {
+
+DWORD WINAPI InstallThreadProc(void* parameter) {
+    return static_cast<DWORD>(static_cast<TMainForm*>(parameter)->InstallSelected());
+}
+
+DWORD WINAPI UninstallThreadProc(void* parameter) {
+    return static_cast<DWORD>(static_cast<TMainForm*>(parameter)->UninstallSelected());
+}
+
+}  // namespace
+
+HANDLE StartInstallThread(TMainForm* form) { return CreateThread(nullptr, 0, InstallThreadProc, form, 0, nullptr); }
+
+HANDLE StartUninstallThread(TMainForm* form) {
+    return CreateThread(nullptr, 0, UninstallThreadProc, form, 0, nullptr);
+}
 
 void TMainForm::InstallClick(TObject*) {
     m_bBusy = true;
@@ -12,6 +36,65 @@ void TMainForm::InstallClick(TObject*) {
     StartRun();
 }
 
-void TMainForm::StartRun() {}
+void TMainForm::StartRun() { SetRunThread(m_bUninstall ? StartUninstallThread(this) : StartInstallThread(this)); }
 
-void TMainForm::RunSilent(bool) { platform::EndProcess(0); }
+namespace {
+
+// The run over the window: its controls, and its reports as the window's
+// own messages (the view sends them on the window's thread).
+class FormRun {
+public:
+    FormRun(TMainForm* form, bool* succeeded, bool* restartAsked)
+        : finishing_(*form->SetupHelper()),
+          view_(&form->AppListView, form->StatusLabel, form->PercentLabel, form->SetupProgressBar,
+                [form](bool fromUninstall) {
+                    SendMessageW(form->Handle(), WM_SETUP_APP_RUNNING, fromUninstall ? 1 : 0, 0);
+                },
+                [form, succeeded, restartAsked](bool ok) {
+                    *succeeded = ok;
+                    *restartAsked = false;
+                    SendMessageW(form->Handle(), WM_SETUP_COMPELETE, 0, 0);
+                    return *restartAsked;
+                }),
+          run_(view_, *form->SetupManager(), finishing_,
+               RunMode{form->IsUninstallMode(), form->IsSilent(), form->HasArgs()}) {}
+    SetupRun& run() { return run_; }
+
+private:
+    HelperFinishing finishing_;
+    ControlsRunView view_;
+    SetupRun run_;
+};
+
+}  // namespace
+
+int TMainForm::InstallSelected() {
+    FormRun run(this, &m_bRunSucceeded, &m_bRestartAsked);
+    return run.run().InstallSelected();
+}
+
+int TMainForm::UninstallSelected() {
+    // m_bAllChecked is not written while the run is busy.
+    FormRun run(this, &m_bRunSucceeded, &m_bRestartAsked);
+    return run.run().UninstallSelected(m_bAllChecked);
+}
+
+void TMainForm::RunPackageSetup() {
+    RunPackageSetupAt(m_SetupManager->FindPackageSetupExe(), m_bHasArgs ? L"-s" : L"");
+}
+
+void TMainForm::RunSilent(bool found) {
+    {
+        HelperFinishing finishing(*m_SetupHelper);
+        RunSilentUninstall(&AppListView, *m_SetupManager, finishing, m_bHasArgs, found);
+    }
+    // The end of an orderly shutdown, before any window was shown: the
+    // service that the uninstalls stopped runs again, the driver thread's
+    // handle and GDI+ go, then the program ends.
+    m_hDriverThread.reset();
+    StartPcaService();
+    m_SetupHelper.reset();
+    m_SetupManager.reset();
+    StopGdiPlus();
+    platform::EndProcess(0);
+}

@@ -118,6 +118,11 @@ const unsigned char* DmiHelp::GetData() const {
     return current_;
 }
 
+int DmiHelp::GetAvailableLength() const {
+    VQ_ASSERT(!IsDone());
+    return static_cast<int>(TableEnd() - current_);
+}
+
 const char* DmiHelp::GetString(int n) const {
     VQ_ASSERT(!IsDone());
     if (n <= 0 || !HasHeader()) return kEmptyText;

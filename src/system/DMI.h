@@ -44,6 +44,8 @@ public:
     void Next();
     unsigned char GetType() const;
     const unsigned char* GetData() const;
+    // How many bytes from GetData() on lie inside the table.
+    int GetAvailableLength() const;
     // The n-th string (from 1) of the current structure; "" when there is none.
     const char* GetString(int n) const;
 
@@ -110,6 +112,7 @@ public:
     void Next() { dmiHelp_->Next(); }
     unsigned char GetType() const { return dmiHelp_->GetType(); }
     const unsigned char* GetData() const { return dmiHelp_->GetData(); }
+    int GetAvailableLength() const { return dmiHelp_->GetAvailableLength(); }
     const char* GetString(int n) const { return dmiHelp_->GetString(n); }
 
 private:

@@ -2,26 +2,14 @@
 
 #include <windows.h>
 
+#include "platform/Handles.h"
 #include "platform/Seams.h"
 
 namespace {
 
 const char kShutdownPrivilege[] = "SeShutdownPrivilege";
 
-class TokenHandle {
-public:
-    TokenHandle() = default;
-    ~TokenHandle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    TokenHandle(const TokenHandle&) = delete;
-    TokenHandle& operator=(const TokenHandle&) = delete;
-    HANDLE* receive() { return &handle_; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+using TokenHandle = platform::KernelHandle;
 
 bool SetPrivilegeAttributes(const char* privilegeName, const char* systemName, DWORD attributes) {
     TokenHandle token;

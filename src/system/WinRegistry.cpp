@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Assert.h"
+#include "platform/Handles.h"
 
 namespace tessa {
 
@@ -30,10 +31,7 @@ std::unique_ptr<char[]> NameBuffer(std::uint32_t size) {
     return size != 0 ? std::unique_ptr<char[]>(new char[size]()) : nullptr;
 }
 
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using ScopedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+using ScopedKey = platform::RegKey;
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 

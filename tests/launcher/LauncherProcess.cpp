@@ -29,7 +29,8 @@ std::string ReadDebugText(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) 
 
 DebuggedProcess::DebuggedProcess(const std::string& program, const std::string& workingFolder)
     : startedEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      exitedEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+      exitedEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      job_(CreateJobObjectW(nullptr, nullptr)) {
     thread_ = std::thread(&DebuggedProcess::DebugLoop, this, program, workingFolder);
     WaitForSingleObject(startedEvent_, INFINITE);
 }
@@ -39,6 +40,15 @@ DebuggedProcess::~DebuggedProcess() {
     thread_.join();
     CloseHandle(startedEvent_);
     CloseHandle(exitedEvent_);
+    if (job_) CloseHandle(job_);
+}
+
+DWORD DebuggedProcess::processesInJob() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+    if (!job_ || !QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof(info), nullptr)) {
+        return 0;
+    }
+    return info.TotalProcesses;
 }
 
 bool DebuggedProcess::WaitForExit(DWORD milliseconds) {
@@ -55,12 +65,19 @@ void DebuggedProcess::DebugLoop(std::string program, std::string workingFolder) 
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     std::string commandLine = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
-                        nullptr, workingFolder.c_str(), &startup, &process)) {
+    // Suspended until it is in the job, so that nothing it starts escapes the count.
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                        DEBUG_ONLY_THIS_PROCESS | CREATE_SUSPENDED, nullptr, workingFolder.c_str(), &startup,
+                        &process)) {
         SetEvent(startedEvent_);
         SetEvent(exitedEvent_);
         return;
     }
+    if (!job_ || !AssignProcessToJobObject(job_, process.hProcess)) {
+        if (job_) CloseHandle(job_);
+        job_ = nullptr;  // processesInJob() then says "unknown"
+    }
+    ResumeThread(process.hThread);
     processId_ = process.dwProcessId;
     SetEvent(startedEvent_);
 

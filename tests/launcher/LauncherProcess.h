@@ -17,7 +17,9 @@ constexpr wchar_t kMutexName[] = L"ZN_SKYLET_SERVER_EXECUTE_ONCE";
 
 // A program started with DEBUG_ONLY_THIS_PROCESS; a thread of its own runs
 // the debug loop (the only thread allowed to) and collects the debugger
-// texts. Ended by force if it still runs when the object goes.
+// texts. Ended by force if it still runs when the object goes. It runs in a
+// job of its own, which every process it starts joins: the job's count of
+// processes proves whether it started any.
 class DebuggedProcess {
 public:
     DebuggedProcess(const std::string& program, const std::string& workingFolder);
@@ -31,6 +33,8 @@ public:
     bool WaitForExit(DWORD milliseconds);
     DWORD exitCode() const { return exitCode_; }
     std::vector<std::string> texts() const;
+    // Processes the job has seen: 1 for the program alone; 0 when unknown.
+    DWORD processesInJob() const;
 
 private:
     void DebugLoop(std::string program, std::string workingFolder);
@@ -38,6 +42,7 @@ private:
     std::thread thread_;
     HANDLE startedEvent_;
     HANDLE exitedEvent_;
+    HANDLE job_;
     std::atomic<DWORD> processId_{0};
     std::atomic<DWORD> exitCode_{STILL_ACTIVE};
     std::atomic<bool> stop_{false};

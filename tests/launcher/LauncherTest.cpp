@@ -114,8 +114,10 @@ TEST_P(SecondLauncherTest, EndsWithZeroWithoutStartingTheServer) {
         EXPECT_THAT(launcher.texts(),
                     ElementsAre("Create Mutex /n", "Create Mutex not NULL/n", "Create Mutex failed, error code = 183\n",
                                 "Create Mutex exit 0 /n", "Create Mutex exit 0-1 /n"));
+        // Whatever it starts joins its job: the count is the evidence that
+        // it started no server (nor anything else).
+        EXPECT_EQ(1u, launcher.processesInJob());
     }
-    Sleep(500);  // a server started by mistake would have written by now
     EXPECT_EQ(ServerRuns(folder.dir.path(), 0, 0).size(), holderRuns.size());
     EXPECT_TRUE(launchertest::MutexExists()) << "the holder still has it";
 
@@ -144,6 +146,7 @@ TEST_P(FirstLauncherTest, StartsTheServerHiddenFromItsOwnFolderAndEndsWithZero) 
         ASSERT_TRUE(launcher.WaitForExit(kExitTimeout));
         EXPECT_EQ(launcher.exitCode(), 0u);
         texts = launcher.texts();
+        EXPECT_EQ(2u, launcher.processesInJob()) << "the launcher and the server it started";
     }
     ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[0], "Create Mutex /n");

@@ -22,7 +22,7 @@ const wchar_t* const kKeys[] = {
     L"Installing...", L"Uninstalling", L"Uninstalled", L"Preparing...", L"Installing", L"Uninstalling...",
     L"Complete",
     // message box: titles, messages, buttons
-    L"MissionComplete", L"InstallFinish", L"UninstallFinish", L"RebootTitle", L"RebootTips1",
+    L"MissionComplete", L"InstallFinish", L"UninstallFinish", L"UninstallIncomplete", L"RebootTitle", L"RebootTips1",
     L"RebootTips2", L"Error", L"TryAgainMessage", L"OK", L"Cancel", L"YES", L"NO",
 };
 

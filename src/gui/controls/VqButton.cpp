@@ -7,6 +7,7 @@
 #include "gui/controls/VqLabel.h"
 #include "gui/graphics/image.h"
 #include "platform/Assert.h"
+#include "platform/Handles.h"
 #include "platform/Seams.h"
 
 namespace {
@@ -40,32 +41,6 @@ TShiftState HoverShiftState(WPARAM keys) {
 }
 
 bool IsPressKey(WORD key) { return key == VK_SPACE || key == VK_RETURN; }
-
-// Clips a DC to a rectangle given in device coordinates and moves its
-// viewport origin by (dx, dy); puts clip region and origin back when it goes.
-class ClippedShift {
-public:
-    ClippedShift(HDC dc, int dx, int dy, const RECT& deviceClip)
-        : dc_(dc), savedClip_(CreateRectRgn(0, 0, 0, 0)) {
-        hadClip_ = GetClipRgn(dc_, savedClip_.get()) == 1;
-        GetViewportOrgEx(dc_, &savedOrigin_);
-        const vcl::GdiObject<HRGN> area(CreateRectRgnIndirect(&deviceClip));
-        ExtSelectClipRgn(dc_, area.get(), hadClip_ ? RGN_AND : RGN_COPY);
-        SetViewportOrgEx(dc_, savedOrigin_.x + dx, savedOrigin_.y + dy, nullptr);
-    }
-    ~ClippedShift() {
-        SelectClipRgn(dc_, hadClip_ ? savedClip_.get() : nullptr);
-        SetViewportOrgEx(dc_, savedOrigin_.x, savedOrigin_.y, nullptr);
-    }
-    ClippedShift(const ClippedShift&) = delete;
-    ClippedShift& operator=(const ClippedShift&) = delete;
-
-private:
-    HDC dc_;
-    vcl::GdiObject<HRGN> savedClip_;
-    bool hadClip_ = false;
-    POINT savedOrigin_ = {};
-};
 
 POINT ViewportOrigin(HDC dc) {
     POINT origin = {};
@@ -415,10 +390,7 @@ void VqCustomButton::PaintWithChildren(TBitmap* target, bool recurse, bool force
     if (!Visible() && !force) {
         return;
     }
-    HDC dc = target->Canvas()->Handle();
-    const POINT saved = ViewportOrigin(dc);
-    const RECT box = {saved.x + Left(), saved.y + Top(), saved.x + Left() + Width(), saved.y + Top() + Height()};
-    const ClippedShift placement(dc, Left(), Top(), box);
+    const platform::DcPlacement placement(target->Canvas()->Handle(), Left(), Top(), Width(), Height());
     vq::VqWidget* widget = GetWidget();
     widget->SetCaption(caption_);
     widget->PaintTo(target);
@@ -438,10 +410,12 @@ void VqCustomButton::PaintChildrenTo(TBitmap* target, TPoint origin, bool force)
         return;
     }
     HDC dc = target->Canvas()->Handle();
-    // The target's own pixels: a clip at the shifted origin would cut off
-    // its right and bottom strips.
-    const RECT whole = {0, 0, target->Width(), target->Height()};
-    const ClippedShift placement(dc, -origin.x, -origin.y, whole);
+    // Clipped to the target's own pixels (a clip of the target's size at the
+    // shifted origin would cut off its right and bottom strips), then the
+    // origin moved so that the button's point `origin` lands on (0, 0).
+    const POINT saved = ViewportOrigin(dc);
+    const platform::DcPlacement whole(dc, -saved.x, -saved.y, target->Width(), target->Height());
+    const ViewportShift shift(dc, saved.x - origin.x, saved.y - origin.y);
     for (int index = 0; index < ControlCount(); ++index) {
         TControl* child = Controls(index);
         if (child->Visible() || force) {
@@ -497,7 +471,16 @@ void VqButton::GetBackground(TBitmap* target) {
 
 void VqButton::PaintToBitmap(TBitmap* target, bool drawToCanvas) {
     VqCustomButton::PaintToBitmap(target, drawToCanvas);
-    faceCache_.Assign(target);
+    if (faceCache_.Width() == target->Width() && faceCache_.Height() == target->Height() &&
+        faceCache_.PixelFormat() == target->PixelFormat() && !faceCache_.Empty()) {
+        // Every paint refreshes the cache: copying into the bitmap it has
+        // spares making a new one each time.
+        const TRect area(0, 0, target->Width(), target->Height());
+        const TPoint origin(0, 0);
+        CopyBitmapToBitmap(&faceCache_, &area, target, &origin);
+    } else {
+        faceCache_.Assign(target);
+    }
     cacheDirty_ = false;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gui/controls/VqWidget.h"
+#include "gui/controls/VqAlphaFormat.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
 

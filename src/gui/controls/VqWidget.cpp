@@ -4,44 +4,10 @@
 
 #include "gui/graphics/image.h"
 #include "platform/Assert.h"
+#include "platform/Handles.h"
+#include "platform/vcl/SizeCheck.h"
 
 namespace vq {
-
-namespace {
-
-// Clips a target's DC to a widget's rectangle and moves its viewport origin
-// to the widget's top-left corner; puts clip region and origin back when it
-// goes.
-class WidgetPlacement {
-public:
-    WidgetPlacement(HDC dc, int left, int top, int width, int height)
-        : dc_(dc), savedClip_(CreateRectRgn(0, 0, 0, 0)) {
-        hadClip_ = GetClipRgn(dc_, savedClip_.get()) == 1;
-        GetViewportOrgEx(dc_, &savedOrigin_);
-        const POINT origin = {savedOrigin_.x + left, savedOrigin_.y + top};
-        const vcl::GdiObject<HRGN> area(CreateRectRgn(origin.x, origin.y, origin.x + width, origin.y + height));
-        if (hadClip_) {
-            ExtSelectClipRgn(dc_, area.get(), RGN_AND);
-        } else {
-            SelectClipRgn(dc_, area.get());
-        }
-        SetViewportOrgEx(dc_, origin.x, origin.y, nullptr);
-    }
-    ~WidgetPlacement() {
-        SelectClipRgn(dc_, hadClip_ ? savedClip_.get() : nullptr);
-        SetViewportOrgEx(dc_, savedOrigin_.x, savedOrigin_.y, nullptr);
-    }
-    WidgetPlacement(const WidgetPlacement&) = delete;
-    WidgetPlacement& operator=(const WidgetPlacement&) = delete;
-
-private:
-    HDC dc_;
-    vcl::GdiObject<HRGN> savedClip_;
-    bool hadClip_ = false;
-    POINT savedOrigin_ = {};
-};
-
-}  // namespace
 
 VqWidget::VqWidget() = default;
 
@@ -122,19 +88,9 @@ void VqWidget::SetBounds(int left, int top, int width, int height) {
 }
 
 bool VqWidget::CheckNewSize(int& width, int& height) {
-    int w0 = width;
-    int h0 = height;
-    if (!CanResize(w0, h0)) {
-        return false;
-    }
-    int w1 = w0;
-    int h1 = h0;
-    const bool accepted = !autoSize_ || (CanAutoSize(w1, h1) && w1 == w0 && h1 == h0) || CanResize(w1, h1);
-    if (accepted) {
-        width = w1;
-        height = h1;
-    }
-    return accepted;
+    return vcl::CheckNewSize(
+        autoSize_, width, height, [this](int& w, int& h) { return CanResize(w, h); },
+        [this](int& w, int& h) { return CanAutoSize(w, h); });
 }
 
 void VqWidget::SetAlphaValue(std::uint8_t value) {
@@ -160,6 +116,14 @@ void VqWidget::AddChild(VqWidget* child) {
 void VqWidget::RemoveChild(VqWidget* child) {
     if (children_) {
         children_->erase(std::remove(children_->begin(), children_->end(), child), children_->end());
+    }
+    // A child that leaves (or goes) must not be called on through the capture
+    // chain or as the listener afterwards.
+    if (captureHolder_ == child) {
+        captureHolder_ = nullptr;
+    }
+    if (listener_ == child) {
+        listener_ = nullptr;
     }
 }
 
@@ -326,7 +290,7 @@ void VqWidget::DoPaint(TBitmap* target) {
 }
 
 void VqWidget::PaintPlain(TBitmap* target) {
-    WidgetPlacement placement(target->Canvas()->Handle(), left_, top_, width_, height_);
+    const platform::DcPlacement placement(target->Canvas()->Handle(), left_, top_, width_, height_);
     Paint(target, TRect(0, 0, width_, height_));
     PaintChildren(target);
 }
@@ -339,7 +303,7 @@ void VqWidget::PaintBuffered(TBitmap* target) {
     Paint(&buffer, TRect(0, 0, largestWidth_, largestHeight_));
     PaintChildren(&buffer);
 
-    WidgetPlacement placement(target->Canvas()->Handle(), left_, top_, width_, height_);
+    const platform::DcPlacement placement(target->Canvas()->Handle(), left_, top_, width_, height_);
     const TRect rect(0, 0, width_, height_);
     const TPoint source = scrollOrigin_;
     AlphaBlendBitmapClipped(target, &rect, &buffer, &source, 255);

@@ -1,5 +1,5 @@
 // Windowless widgets of the kit.
-//   VqAlphaFormat   how an image's alpha is stored
+//   VqAlphaFormat   how an image's alpha is stored (gui/controls/VqAlphaFormat.h)
 //   vq::VqWidget    a rectangle without a window inside a parent widget or,
 //                   as a root, inside one windowed host control: bounds,
 //                   state, caption, alpha settings, children it owns, mouse
@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
+#include "gui/controls/VqAlphaFormat.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Types.h"
 #include "platform/vcl/VclString.h"
 
-enum VqAlphaFormat : std::int32_t { vafIgnored = 0, vafDefined = 1, vafPremultiplied = 2 };
 
 namespace vq {
 
@@ -83,7 +83,8 @@ public:
 
     // Appends to the children (no duplicate test; the child's Parent is not set).
     void AddChild(VqWidget* child);
-    // Removes every occurrence.
+    // Removes every occurrence; a child that held this widget's capture or
+    // was its listener is neither any more.
     void RemoveChild(VqWidget* child);
     // The topmost visible and enabled child whose HitTest takes (x, y), or null.
     VqWidget* ChildAt(int x, int y);

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include "platform/Precision.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Types.h"
 
@@ -24,23 +25,6 @@
 // A byte x taken as a fraction is x * kByteToFraction.
 constexpr long double kByteToFraction = 0x8080808080808081p-71L;
 
-// While it lives, x87 arithmetic (long double) carries the full 64-bit
-// mantissa. The main thread starts that way, but Windows starts other
-// threads with 53 bits, which would change the colour results.
-class ExtendedPrecisionScope {
-public:
-    ExtendedPrecisionScope() {
-        __asm__ volatile("fnstcw %0" : "=m"(saved_));
-        unsigned short extended = static_cast<unsigned short>(saved_ | 0x0300);
-        __asm__ volatile("fldcw %0" : : "m"(extended));
-    }
-    ~ExtendedPrecisionScope() { __asm__ volatile("fldcw %0" : : "m"(saved_)); }
-    ExtendedPrecisionScope(const ExtendedPrecisionScope&) = delete;
-    ExtendedPrecisionScope& operator=(const ExtendedPrecisionScope&) = delete;
-
-private:
-    unsigned short saved_ = 0;
-};
 
 void BlendPixels(TBitmap* dest, const TRect* rect, TBitmap* src, const TPoint* point, BYTE alpha);
 void BlendBitmap(TBitmap* dest, TBitmap* src, BYTE alpha);

@@ -1,5 +1,5 @@
 // The application side of the MFC layer.
-//   CCmdTarget  root of every class with a message map; command lookup
+//   CCmdTarget  (platform/mfc/CmdTarget.h) root of every class with a message map
 //   CWinApp     the one application object: InitInstance, Run, ExitInstance
 //   AfxWinMain  the program entry that drives the application object
 #pragma once
@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/mfc/CmdTarget.h"
 #include "platform/mfc/MessageMap.h"
 
 class CWnd;
@@ -17,21 +18,6 @@ class CWnd;
 // Command id of the help request.
 constexpr UINT ID_HELP = 0xE146;
 
-class CCmdTarget {
-public:
-    CCmdTarget() = default;
-    virtual ~CCmdTarget() = default;
-    CCmdTarget(const CCmdTarget&) = delete;
-    CCmdTarget& operator=(const CCmdTarget&) = delete;
-
-    // Runs the command's entry of this object's message map; false when the
-    // map has none.
-    virtual BOOL OnCmdMsg(UINT id);
-
-protected:
-    static const ::mfc::MessageMap* GetThisMessageMap();
-    virtual const ::mfc::MessageMap* GetMessageMap() const;
-};
 
 class CWinApp : public CCmdTarget {
 public:

@@ -1,5 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
+#include "platform/mfc/WinApp.h"
+
 // ---- CMenu ------------------------------------------------------------------
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idNewItem, const wchar_t* newItem) {

@@ -10,8 +10,8 @@
 
 #include <windows.h>
 
+#include "platform/mfc/CmdTarget.h"
 #include "platform/mfc/MessageMap.h"
-#include "platform/mfc/WinApp.h"
 
 class CMenu {
 public:

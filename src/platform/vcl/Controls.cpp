@@ -1,10 +1,13 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/Assert.h"
+#include "platform/Handles.h"
 #include "platform/Seams.h"
+#include "platform/vcl/SizeCheck.h"
 
 namespace {
 
@@ -44,19 +47,6 @@ public:
 
 private:
     TCanvas& canvas_;
-};
-
-// Restores a DC's state (origin, clip) saved at construction.
-class SavedDcState {
-public:
-    explicit SavedDcState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedDcState() { RestoreDC(dc_, saved_); }
-    SavedDcState(const SavedDcState&) = delete;
-    SavedDcState& operator=(const SavedDcState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
 };
 
 }  // namespace
@@ -199,21 +189,9 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 bool TControl::CheckNewSize(int& newWidth, int& newHeight) {
-    int width = newWidth;
-    int height = newHeight;
-    if (!CanResize(width, height)) {
-        return false;
-    }
-    int autoWidth = width;
-    int autoHeight = height;
-    const bool accepted = !autoSize_ ||
-                          (CanAutoSize(autoWidth, autoHeight) && autoWidth == width && autoHeight == height) ||
-                          CanResize(autoWidth, autoHeight);
-    if (accepted) {
-        newWidth = autoWidth;
-        newHeight = autoHeight;
-    }
-    return accepted;
+    return vcl::CheckNewSize(
+        autoSize_, newWidth, newHeight, [this](int& w, int& h) { return CanResize(w, h); },
+        [this](int& w, int& h) { return CanAutoSize(w, h); });
 }
 
 void TControl::SetAutoSize(bool value) {
@@ -839,23 +817,20 @@ void TWinControl::PaintControls(HDC dc) {
         if (clipKind != ERROR && !Intersects(graphic->BoundsRect(), clip)) {
             continue;
         }
-        SavedDcState saved(dc);
-        OffsetViewportOrgEx(dc, graphic->Left(), graphic->Top(), nullptr);
-        IntersectClipRect(dc, 0, 0, graphic->Width(), graphic->Height());
+        const platform::DcPlacement placement(dc, graphic->Left(), graphic->Top(), graphic->Width(),
+                                              graphic->Height());
         graphic->PaintOn(dc);
     }
 }
 
 void TWinControl::PaintTo(HDC dc, int x, int y) {
     const HWND window = Handle();
-    SavedDcState saved(dc);
-    OffsetViewportOrgEx(dc, x, y, nullptr);
-    IntersectClipRect(dc, 0, 0, Width(), Height());
+    const platform::DcPlacement placement(dc, x, y, Width(), Height());
+    std::optional<platform::DcPlacement> inside;
     if ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0) {
         RECT frame = ClientRect().ToRECT();
         DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-        OffsetViewportOrgEx(dc, frame.left, frame.top, nullptr);
-        IntersectClipRect(dc, 0, 0, frame.right - frame.left, frame.bottom - frame.top);
+        inside.emplace(dc, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
     }
     SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);

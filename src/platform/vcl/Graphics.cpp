@@ -8,29 +8,14 @@ namespace {
 
 bool IsSystemColor(TColor color) { return (color & 0x80000000u) != 0; }
 
-int RowBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
-
-// A memory DC that puts its own bitmap back before it is deleted.
+// A memory DC with one bitmap selected for the time of a scope.
 class ScratchDC {
 public:
-    explicit ScratchDC(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr)) {
-        if (dc_ != nullptr) {
-            original_ = SelectObject(dc_, bitmap);
-        }
-    }
-    ~ScratchDC() {
-        if (dc_ != nullptr) {
-            SelectObject(dc_, original_);
-            DeleteDC(dc_);
-        }
-    }
-    ScratchDC(const ScratchDC&) = delete;
-    ScratchDC& operator=(const ScratchDC&) = delete;
-    HDC get() const { return dc_; }
+    explicit ScratchDC(HBITMAP bitmap) : dc_(nullptr) { dc_.SelectBitmap(bitmap); }
+    HDC get() const { return dc_.get(); }
 
 private:
-    HDC dc_;
-    HGDIOBJ original_ = nullptr;
+    platform::MemoryDC dc_;
 };
 
 }  // namespace
@@ -146,60 +131,46 @@ TCanvas::TCanvas() {
 TCanvas::~TCanvas() { DeselectObjects(); }
 
 HDC TCanvas::Handle() {
-    if (dc_ == nullptr) {
+    if (!dc_) {
         CreateHandle();
     }
     RequireObjects();
-    return dc_;
+    return dc_.get();
 }
 
 void TCanvas::SetHandle(HDC dc) {
-    if (dc == dc_) {
+    if (dc == dc_.get()) {
         return;
     }
     DeselectObjects();
-    dc_ = dc;
+    dc_.reset(dc);
 }
 
 void TCanvas::RequireObjects() {
-    if (dc_ == nullptr) {
+    const HDC dc = dc_.get();
+    if (dc == nullptr) {
         return;
     }
-    if (dcFont_ == nullptr) {
-        dcFont_ = SelectObject(dc_, font_.Handle());
-        SetTextColor(dc_, ColorToRGB(font_.Color()));
+    if (!fontSelection_) {
+        fontSelection_.Select(dc, font_.Handle());
+        SetTextColor(dc, ColorToRGB(font_.Color()));
     }
-    if (dcBrush_ == nullptr) {
-        dcBrush_ = SelectObject(dc_, brush_.Handle());
-        SetBkColor(dc_, ColorToRGB(brush_.Color()));
-        SetBkMode(dc_, OPAQUE);
+    if (!brushSelection_) {
+        brushSelection_.Select(dc, brush_.Handle());
+        SetBkColor(dc, ColorToRGB(brush_.Color()));
+        SetBkMode(dc, OPAQUE);
     }
 }
 
 void TCanvas::DeselectObjects() {
-    if (dc_ != nullptr && dcFont_ != nullptr) {
-        SelectObject(dc_, dcFont_);
-    }
-    if (dc_ != nullptr && dcBrush_ != nullptr) {
-        SelectObject(dc_, dcBrush_);
-    }
-    dcFont_ = nullptr;
-    dcBrush_ = nullptr;
+    fontSelection_.Restore();
+    brushSelection_.Restore();
 }
 
-void TCanvas::FontChanged(TObject*) {
-    if (dc_ != nullptr && dcFont_ != nullptr) {
-        SelectObject(dc_, dcFont_);
-        dcFont_ = nullptr;
-    }
-}
+// The font or brush drops its handle right after telling: ours goes out first.
+void TCanvas::FontChanged(TObject*) { fontSelection_.Restore(); }
 
-void TCanvas::BrushChanged(TObject*) {
-    if (dc_ != nullptr && dcBrush_ != nullptr) {
-        SelectObject(dc_, dcBrush_);
-        dcBrush_ = nullptr;
-    }
-}
+void TCanvas::BrushChanged(TObject*) { brushSelection_.Restore(); }
 
 void TCanvas::Changed() { OnChange(this); }
 
@@ -244,38 +215,25 @@ void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
 class TBitmapCanvas : public TCanvas {
 public:
     explicit TBitmapCanvas(TBitmap* bitmap) : bitmap_(bitmap) {}
-    ~TBitmapCanvas() override {
-        SetHandle(nullptr);
-        if (memoryDC_ != nullptr) {
-            SelectObject(memoryDC_, dcBitmap_);
-            DeleteDC(memoryDC_);
-        }
-    }
+    // Font and brush out first; the memory DC then puts its stock bitmap back.
+    ~TBitmapCanvas() override { SetHandle(nullptr); }
     const char* ClassName() const override { return "TBitmapCanvas"; }
 
-    // Called before the bitmap frees its old DIB.
-    void SelectImage(HBITMAP image) {
-        if (memoryDC_ != nullptr) {
-            SelectObject(memoryDC_, image != nullptr ? image : dcBitmap_);
-        }
-    }
+    // Called before the bitmap frees its old DIB (null: nothing of ours selected).
+    void SelectImage(HBITMAP image) { memoryDC_.SelectBitmap(image); }
 
 protected:
     void CreateHandle() override {
-        memoryDC_ = CreateCompatibleDC(nullptr);
-        if (memoryDC_ == nullptr) {
+        if (!memoryDC_.Create()) {
             return;
         }
-        // A memory DC starts with a 1 x 1 stock bitmap; keep it for the end.
-        dcBitmap_ = GetCurrentObject(memoryDC_, OBJ_BITMAP);
         SelectImage(bitmap_->Handle());
-        SetHandle(memoryDC_);
+        SetHandle(memoryDC_.get());
     }
 
 private:
     TBitmap* bitmap_;
-    HDC memoryDC_ = nullptr;
-    HGDIOBJ dcBitmap_ = nullptr;
+    platform::MemoryDC memoryDC_;
 };
 
 TBitmap::TBitmap() : canvas_(std::make_unique<TBitmapCanvas>(this)) {
@@ -304,8 +262,13 @@ TBitmap::Image TBitmap::NewImage(int width, int height, int bitsPerPixel) {
         throw EInvalidGraphicOperation("Out of system resources");
     }
     image.handle.reset(handle);
+    // The row length as the DIB itself has it: no product of ours to overflow.
+    BITMAP made{};
+    if (GetObjectW(handle, sizeof(made), &made) != sizeof(made) || made.bmWidthBytes <= 0) {
+        throw EInvalidGraphicOperation("Out of system resources");
+    }
     image.bits = static_cast<BYTE*>(bits);
-    image.stride = RowBytes(width, bitsPerPixel);
+    image.stride = made.bmWidthBytes;
     image.width = width;
     image.height = height;
     image.bitsPerPixel = bitsPerPixel;
@@ -325,7 +288,13 @@ TBitmap::Image TBitmap::AdoptDibSection(HBITMAP handle) {
     }
     const int stride = dib.dsBm.bmWidthBytes;
     BYTE* first = static_cast<BYTE*>(dib.dsBm.bmBits);
-    const bool topDown = IsTopDown(handle, first, stride, dib.dsBm.bmHeight);
+    bool topDown = dib.dsBmih.biHeight < 0;
+    if (!topDown && !IsTopDown(handle, first, stride, dib.dsBm.bmHeight, &topDown)) {
+        // Selected into a DC of someone else: the mark cannot be read back,
+        // and the positive height stands for bottom-up.
+        platform::handles::Fail("adopting a DIB section that is still selected into another DC");
+        topDown = false;
+    }
     image.handle.reset(handle);
     image.width = dib.dsBm.bmWidth;
     image.height = dib.dsBm.bmHeight;
@@ -335,13 +304,21 @@ TBitmap::Image TBitmap::AdoptDibSection(HBITMAP handle) {
     return image;
 }
 
-// GetObject does not tell reliably whether a DIB section is stored top-down
-// (Wine reports a positive height either way): mark the first pixel of the
+// A negative header height is certain; a positive one is not (Wine reports
+// a positive height for a top-down DIB too): mark the first pixel of the
 // first and of the last row in memory, ask GDI which one is at the top, and
-// put the bytes back.
-bool TBitmap::IsTopDown(HBITMAP handle, BYTE* firstInMemory, int stride, int height) {
+// put the bytes back. False when the bitmap cannot be selected for asking
+// (it is selected into another DC).
+bool TBitmap::IsTopDown(HBITMAP handle, BYTE* firstInMemory, int stride, int height, bool* topDown) {
     if (height < 2) {
+        *topDown = true;
         return true;
+    }
+    {
+        ScratchDC dc(nullptr);
+        if (dc.get() == nullptr || SelectObject(dc.get(), handle) == nullptr) {
+            return false;
+        }
     }
     BYTE* lastInMemory = firstInMemory + static_cast<std::ptrdiff_t>(stride) * (height - 1);
     BYTE savedFirst[3];
@@ -352,15 +329,14 @@ bool TBitmap::IsTopDown(HBITMAP handle, BYTE* firstInMemory, int stride, int hei
     const BYTE markLast[3] = {4, 5, 6};
     std::memcpy(firstInMemory, markFirst, 3);
     std::memcpy(lastInMemory, markLast, 3);
-    bool topDown = true;
     {
         ScratchDC dc(handle);
-        topDown = GetPixel(dc.get(), 0, 0) != RGB(6, 5, 4);
+        *topDown = GetPixel(dc.get(), 0, 0) != RGB(6, 5, 4);
     }
     GdiFlush();
     std::memcpy(firstInMemory, savedFirst, 3);
     std::memcpy(lastInMemory, savedLast, 3);
-    return topDown;
+    return true;
 }
 
 TBitmap::Image TBitmap::CopyToDib(HBITMAP handle) {

@@ -19,47 +19,18 @@
 #include <string>
 #include <utility>
 
+#include "platform/Handles.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Types.h"
 #include "platform/vcl/VclString.h"
 
 namespace vcl {
 
-// Owns one GDI object (HBITMAP, HFONT, HBRUSH, HRGN) and deletes it. The
-// owner must make sure the object is no longer selected into a DC by then.
+// Owns one GDI object (HBITMAP, HFONT, HBRUSH, HRGN) and deletes it; the
+// platform layer's owner (platform/Handles.h). The owner must make sure the
+// object is no longer selected into a DC by then.
 template <class Handle>
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(Handle handle) : handle_(handle) {}
-    ~GdiObject() { reset(); }
-    GdiObject(GdiObject&& other) noexcept : handle_(other.release()) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-
-    Handle get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    Handle release() {
-        Handle handle = handle_;
-        handle_ = nullptr;
-        return handle;
-    }
-    void reset(Handle handle = nullptr) {
-        if (handle_ != nullptr) {
-            DeleteObject(handle_);
-        }
-        handle_ = handle;
-    }
-
-private:
-    Handle handle_ = nullptr;
-};
+using GdiObject = platform::GdiObject<Handle>;
 
 }  // namespace vcl
 
@@ -168,7 +139,7 @@ public:
     // colour) and brush (its colour as opaque background) selected. Null
     // when the canvas has no DC.
     HDC Handle();
-    bool HandleAllocated() const { return dc_ != nullptr; }
+    bool HandleAllocated() const { return static_cast<bool>(dc_); }
     // Borrows a DC (the caller keeps owning it); null detaches the canvas.
     void SetHandle(HDC dc);
 
@@ -204,12 +175,13 @@ private:
     void BrushChanged(TObject* sender);
     void RequireObjects();
 
-    HDC dc_ = nullptr;
+    platform::BorrowedDC dc_;
     TFont font_;
     TBrush brush_;
     TCopyMode copyMode_ = cmSrcCopy;
-    HGDIOBJ dcFont_ = nullptr;   // the DC's font before ours was selected
-    HGDIOBJ dcBrush_ = nullptr;  // the DC's brush before ours was selected
+    // Declared after the DC and the objects: put back first.
+    platform::SelectedObject fontSelection_;   // ours in, the DC's own font back at the end
+    platform::SelectedObject brushSelection_;  // ours in, the DC's own brush back at the end
 };
 
 class TGraphic : public TPersistent {
@@ -288,7 +260,7 @@ private:
     static Image NewImage(int width, int height, int bitsPerPixel);
     static Image AdoptDibSection(HBITMAP handle);
     static Image CopyToDib(HBITMAP handle);
-    static bool IsTopDown(HBITMAP handle, BYTE* firstInMemory, int stride, int height);
+    static bool IsTopDown(HBITMAP handle, BYTE* firstInMemory, int stride, int height, bool* topDown);
     static int BitsPerPixel(TPixelFormat format) { return format == pf24bit ? 24 : 32; }
     // Makes `image` the bitmap's image: selected into the canvas's DC first,
     // then the old one is freed; notifies.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PixelProbe.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -54,8 +55,7 @@ TBitmap* ImageAt(const VqButtonAppearance& appearance, int index) {
 
 // Blue, green, red of pixel (x, y) of a 32-bit bitmap.
 std::array<BYTE, 3> PixelAt(TBitmap* bitmap, int x, int y) {
-    GdiFlush();
-    const BYTE* p = static_cast<const BYTE*>(bitmap->ScanLine(y)) + 4 * x;
+    const BYTE* p = testsupport::PixelBytes(*bitmap, x, y);
     return {p[0], p[1], p[2]};
 }
 

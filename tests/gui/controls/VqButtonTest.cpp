@@ -29,16 +29,17 @@ void SolidImage(TBitmap& image, int width, int height, Pixel value) {
     kittest::Prepare(image, pf32bit, width, height, value);
 }
 
-// A background of distinct pixels, so that a region copied from the wrong place shows.
-void PrepareBackground(TBitmap& background, int width, int height) {
-    background.SetPixelFormat(pf32bit);
-    background.SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            kittest::SetPixelAt(background, x, y,
-                                0xFF000000u | static_cast<Pixel>(x * 2) << 16 | static_cast<Pixel>(y * 3) << 8 | 0x40);
-        }
-    }
+// A button of class Button under parent whose normal image, of one colour,
+// gives it the size of bounds.
+template <class Button>
+Button* PlacedButton(TWinControl* parent, const TRect& bounds, Pixel color) {
+    auto* button = new Button(parent);
+    button->SetParent(parent);
+    TBitmap raised;
+    SolidImage(raised, bounds.Width(), bounds.Height(), color);
+    button->Appearance()->SetRaised(&raised);
+    button->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    return button;
 }
 
 // A button that counts its repaint requests.
@@ -196,7 +197,7 @@ TEST(VqButton, DirectSettingsReachTheWidgetWithoutARepaint) {
 // over it, as the kit's blend gives it; the caption is the widget's.
 TEST(VqButton, TheFaceIsTheBackgroundRegionUnderTheStateImage) {
     TBitmap background;
-    PrepareBackground(background, 120, 80);
+    kittest::PrepareGradient(background, 120, 80);
     auto button = HiddenButton(20, 10, 40, 16);
     TBitmap raised;
     kittest::Prepare(raised, pf32bit, 40, 16, 0x80402010);  // half transparent, premultiplied
@@ -204,22 +205,11 @@ TEST(VqButton, TheFaceIsTheBackgroundRegionUnderTheStateImage) {
     button->SetInputBkgnd(&background);
 
     TBitmap expected;
-    expected.SetPixelFormat(pf32bit);
-    expected.SetSize(40, 16);
-    const TRect face(0, 0, 40, 16);
-    const TPoint region(20, 10);
-    CopyBitmapToBitmap(&expected, &face, &background, &region);
-    const TPoint origin(0, 0);
-    AlphaBlendBitmapClipped(&expected, &face, &raised, &origin, 255);
-
+    kittest::ExpectedFace(expected, background, 20, 10, 40, 16, &raised);
     TBitmap surface;
     kittest::Prepare(surface, pf32bit, 40, 16, 0xFF00FF00);
     button->PaintTo(surface.Canvas()->Handle(), 0, 0);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            ASSERT_EQ(PixelAt(expected, x, y), PixelAt(surface, x, y)) << At(x, y);
-        }
-    }
+    EXPECT_EQ("", kittest::FirstDifference(expected, surface));
 
     // With a caption: the same face as the widget paints it over that region.
     button->SetCaption(L"OK");
@@ -230,13 +220,13 @@ TEST(VqButton, TheFaceIsTheBackgroundRegionUnderTheStateImage) {
     widget.Appearance()->SetRaised(&raised);
     widget.TextEffect()->Raised()->SetFont(button->Font());
     widget.SetCaption(L"OK");
-    CopyBitmapToBitmap(&expected, &face, &background, &region);
+    kittest::ExpectedFace(expected, background, 20, 10, 40, 16, nullptr);
     widget.PaintTo(&expected);
     button->PaintTo(surface.Canvas()->Handle(), 0, 0);
+    EXPECT_EQ("", kittest::FirstDifference(expected, surface));
     int captionPixels = 0;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 40; ++x) {
-            ASSERT_EQ(PixelAt(expected, x, y), PixelAt(surface, x, y)) << At(x, y);
             if ((PixelAt(surface, x, y) & 0xFFFFFF) == 0xFFFFFF) ++captionPixels;
         }
     }
@@ -288,14 +278,9 @@ public:
 // control, else the target keeps its content.
 TEST(VqButton, BackgroundSourcesApplyInTheirOrder) {
     TBitmap background;
-    PrepareBackground(background, 120, 80);
+    kittest::PrepareGradient(background, 120, 80);
     kittest::HiddenHost form(120, 80);
-    auto* parentButton = new FaceProbe(&form);
-    parentButton->SetParent(&form);
-    TBitmap parentFace;
-    SolidImage(parentFace, 80, 60, 0xFF3366CC);
-    parentButton->Appearance()->SetRaised(&parentFace);
-    parentButton->SetBounds(0, 0, 80, 60);
+    auto* parentButton = PlacedButton<FaceProbe>(&form, TRect(0, 0, 80, 60), 0xFF3366CC);
     auto* picture = new VqImage(&form);
     picture->SetParent(&form);
     picture->SetBounds(4, 2, 100, 70);
@@ -308,7 +293,6 @@ TEST(VqButton, BackgroundSourcesApplyInTheirOrder) {
         Pixel expectedAt00;  // face pixel (0, 0) where the transparent image lets the background through
     };
     const Pixel fromParent = 0xFF3366CC;
-    TBitmap probe;
     const auto backgroundAt = [&](int x, int y) { return PixelAt(background, x, y) & 0xFFFFFF; };
     const Case cases[] = {
         {"parent's face", parentButton, true, true, true, fromParent & 0xFFFFFF},
@@ -342,7 +326,7 @@ TEST(VqButton, BackgroundSourcesApplyInTheirOrder) {
 // children.
 TEST(VqButton, TheFaceCacheAnswersUntilTheButtonIsInvalidated) {
     TBitmap background;
-    PrepareBackground(background, 120, 80);
+    kittest::PrepareGradient(background, 120, 80);
     auto* button = new FaceProbe(nullptr);
     std::unique_ptr<FaceProbe> owner(button);
     button->SetVisible(false);
@@ -370,6 +354,11 @@ TEST(VqButton, TheFaceCacheAnswersUntilTheButtonIsInvalidated) {
     button->GetBackground(&again);
     EXPECT_EQ(2, button->renders);
     EXPECT_EQ(0xABCDEFu, PixelAt(again, 0, 0) & 0xFFFFFF);
+    // The refreshed cache holds exactly the new face.
+    TBitmap cached;
+    button->GetBackground(&cached);
+    EXPECT_EQ(2, button->renders);
+    EXPECT_EQ("", kittest::FirstDifference(again, cached));
 }
 
 // ---- Repaints of a mouse pass
@@ -512,18 +501,9 @@ TEST(VqButton, AlphaReachesTheVisibleKitChildrenOfAnyHost) {
 // is clipped to the button's box; force paints hidden children too.
 TEST(VqButton, PaintWithChildrenClipsToTheButtonAndForceShowsHiddenChildren) {
     kittest::HiddenHost form(200, 120);
-    auto* button = new VqButton(&form);
-    button->SetParent(&form);
-    TBitmap raised;
-    SolidImage(raised, 60, 30, 0xFF0000FF);
-    button->Appearance()->SetRaised(&raised);
-    button->SetBounds(20, 10, 60, 30);
-    auto* inner = new VqButton(button);
-    inner->SetParent(button);
-    TBitmap innerFace;
-    SolidImage(innerFace, 50, 10, 0xFF00FF00);  // reaches past the button's right edge
-    inner->Appearance()->SetRaised(&innerFace);
-    inner->SetBounds(30, 5, 50, 10);
+    auto* button = PlacedButton<VqButton>(&form, TRect(20, 10, 80, 40), 0xFF0000FF);
+    // Reaches past the button's right edge.
+    auto* inner = PlacedButton<VqButton>(button, TRect(30, 5, 80, 15), 0xFF00FF00);
     inner->SetVisible(false);
 
     for (const bool force : {false, true}) {
@@ -549,17 +529,8 @@ TEST(VqButton, PaintWithChildrenClipsToTheButtonAndForceShowsHiddenChildren) {
 // button, all the way to the bitmap's right and bottom edges.
 TEST(VqButton, PaintChildrenToFillsTheWholeTarget) {
     kittest::HiddenHost form(200, 120);
-    auto* button = new VqButton(&form);
-    button->SetParent(&form);
-    TBitmap raised;
-    SolidImage(raised, 100, 60, 0xFF0000FF);
-    button->Appearance()->SetRaised(&raised);
-    auto* inner = new VqButton(button);
-    inner->SetParent(button);
-    TBitmap innerFace;
-    SolidImage(innerFace, 80, 50, 0xFF00FF00);
-    inner->Appearance()->SetRaised(&innerFace);
-    inner->SetBounds(10, 5, 80, 50);
+    auto* button = PlacedButton<VqButton>(&form, TRect(0, 0, 100, 60), 0xFF0000FF);
+    PlacedButton<VqButton>(button, TRect(10, 5, 90, 55), 0xFF00FF00);
     TBitmap target;
     kittest::Prepare(target, pf32bit, 40, 30, 0xFF000000);
     button->PaintChildrenTo(&target, TPoint(10, 5), false);

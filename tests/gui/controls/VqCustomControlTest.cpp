@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/controls/VqButton.h"
+#include "gui/controls/VqLabel.h"
 #include "gui/graphics/image.h"
 #include "KitTestSupport.h"
 #include "support/TestSupport.h"
@@ -288,17 +289,6 @@ TEST(VqCustomControl, EraseBackgroundAnswersOneAndLeavesTheDcAlone) {
     EXPECT_EQ(0x00FFFFFFu, PixelAt(surface, 25, 20));
 }
 
-// A background of distinct pixels, so that a region copied from the wrong place shows.
-void PrepareBackground(TBitmap& background, int width, int height) {
-    background.SetPixelFormat(pf32bit);
-    background.SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            kittest::SetPixelAt(background, x, y, 0xFF000000u | static_cast<Pixel>(x * 3) << 16 | static_cast<Pixel>(y * 4) << 8 | 0x40);
-        }
-    }
-}
-
 // A 20 x 10 premultiplied image, half transparent on its left half.
 void PrepareImage(TBitmap& image) {
     image.SetPixelFormat(pf32bit);
@@ -315,7 +305,7 @@ void PrepareImage(TBitmap& image) {
 // region and blending the widget's image with the kit's functions.
 TEST(VqCustomControl, PaintDrawsTheWidgetOverItsRegionOfTheInputBackground) {
     TBitmap background;
-    PrepareBackground(background, 80, 60);
+    kittest::PrepareGradient(background, 80, 60);
     TBitmap image;
     PrepareImage(image);
     Log log;
@@ -324,35 +314,19 @@ TEST(VqCustomControl, PaintDrawsTheWidgetOverItsRegionOfTheInputBackground) {
     control.Widget()->image = &image;
 
     TBitmap expected;
-    expected.SetPixelFormat(pf32bit);
-    expected.SetSize(30, 20);
-    const TRect face(0, 0, 30, 20);
-    const TPoint region(10, 5);
-    CopyBitmapToBitmap(&expected, &face, &background, &region);
-    const TRect imageBox(0, 0, 20, 10);
-    const TPoint origin(0, 0);
-    AlphaBlendBitmapClipped(&expected, &imageBox, &image, &origin, 255);
-
+    kittest::ExpectedFace(expected, background, 10, 5, 30, 20, &image);
     TBitmap surface;
     kittest::Prepare(surface, pf32bit, 30, 20, 0xFF00FF00);
     control.PaintTo(surface.Canvas()->Handle(), 0, 0);
-    for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 30; ++x) {
-            ASSERT_EQ(PixelAt(expected, x, y), PixelAt(surface, x, y)) << "at " << At(x, y);
-        }
-    }
+    EXPECT_EQ("", kittest::FirstDifference(expected, surface));
     EXPECT_EQ(1, control.paintNotices);
 
     // GetBackground gives the same face into a bitmap of any size.
-    TBitmap face2;
-    face2.SetPixelFormat(pf32bit);
-    face2.SetSize(3, 3);
-    control.GetBackground(&face2);
-    ASSERT_EQ(30, face2.Width());
-    ASSERT_EQ(20, face2.Height());
-    for (const TPoint p : {TPoint(0, 0), TPoint(5, 5), TPoint(15, 5), TPoint(29, 19)}) {
-        EXPECT_EQ(PixelAt(expected, p.x, p.y), PixelAt(face2, p.x, p.y)) << At(p.x, p.y);
-    }
+    TBitmap face;
+    face.SetPixelFormat(pf32bit);
+    face.SetSize(3, 3);
+    control.GetBackground(&face);
+    EXPECT_EQ("", kittest::FirstDifference(expected, face));
     EXPECT_EQ(1, control.paintNotices);  // GetBackground is no Paint
 }
 
@@ -406,6 +380,46 @@ TEST(VqCustomControl, PaintWithChildrenPaintsInTheParentsCoordinates) {
     kittest::Prepare(target, pf32bit, 60, 50, 0xFF00FF00);
     control->PaintWithChildren(&target, false, false);
     EXPECT_EQ(0xFF0000u, PixelAt(target, 13, 9) & 0xFFFFFF);
+}
+
+// A child label is drawn as it draws itself on its parent's bitmap, at its
+// place inside the control.
+TEST(VqCustomControl, PaintWithChildrenDrawsChildLabelsAtTheirPlace) {
+    Log log;
+    kittest::HiddenHost form(100, 80);
+    auto* control = new ProbeControl(log, &form, clBlack);
+    control->SetParent(&form);
+    control->SetBounds(10, 5, 60, 40);
+    auto* label = new VqLabel(control);
+    label->SetParent(control);
+    label->Font()->SetName(L"Arial");
+    label->Font()->SetHeight(15);
+    label->Font()->SetColor(clWhite);
+    label->SetTransparent(true);
+    label->SetCaption(L"Hi");
+    label->SetLeft(12);
+    label->SetTop(8);
+
+    TBitmap target;
+    kittest::Prepare(target, pf32bit, 80, 60, 0xFF000000);
+    control->PaintWithChildren(&target, true, false);
+    TBitmap expected;
+    kittest::Prepare(expected, pf32bit, 80, 60, 0xFF000000);
+    SetViewportOrgEx(expected.Canvas()->Handle(), 10, 5, nullptr);
+    label->PaintOnParent(&expected, true);
+    SetViewportOrgEx(expected.Canvas()->Handle(), 0, 0, nullptr);
+    EXPECT_EQ("", kittest::FirstDifference(expected, target, 0xFFFFFF));
+    int lit = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            if ((PixelAt(target, x, y) & 0xFF) > 128) {
+                ++lit;
+                EXPECT_GE(x, 22);
+                EXPECT_GE(y, 13);
+            }
+        }
+    }
+    EXPECT_GT(lit, 10);
 }
 
 // ---- Repaint requests, sizing and ownership

@@ -29,6 +29,14 @@ public:
     bool HasWidget() const { return ExistingWidget() != nullptr; }
 };
 
+// A bar over the range min..max with the given track; forward or reversed.
+std::unique_ptr<TestBar> RangeBar(int min, int max, int length, bool reversed) {
+    auto bar = reversed ? std::make_unique<TestBar>(length, true) : std::make_unique<TestBar>(length);
+    bar->SetMin(min);
+    bar->SetMax(max);
+    return bar;
+}
+
 // Pixels of a position: rounded to the nearest pixel (halves down, as the
 // truncation of value + 0.5 gives for positive values) and kept within the
 // track; 0 where the ratio is undefined, and never more than a negative
@@ -51,14 +59,8 @@ TEST(VqCustomProgressBar, PositionToPixelsRoundsAndClampsComputedWide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " len " + std::to_string(c.length) +
                      " pos " + std::to_string(c.position));
-        TestBar bar(c.length);
-        bar.SetMin(c.min);
-        bar.SetMax(c.max);
-        EXPECT_EQ(c.pixels, bar.PositionToPixels(c.position));
-        TestBar reversed(c.length, true);
-        reversed.SetMin(c.min);
-        reversed.SetMax(c.max);
-        EXPECT_EQ(-c.pixels, reversed.PositionToPixels(c.position));
+        EXPECT_EQ(c.pixels, RangeBar(c.min, c.max, c.length, false)->PositionToPixels(c.position));
+        EXPECT_EQ(-c.pixels, RangeBar(c.min, c.max, c.length, true)->PositionToPixels(c.position));
     }
 }
 
@@ -78,14 +80,8 @@ TEST(VqCustomProgressBar, PixelsToPositionTruncatesTowardZeroAndClamps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " len " + std::to_string(c.length) +
                      " px " + std::to_string(c.pixels));
-        TestBar bar(c.length);
-        bar.SetMin(c.min);
-        bar.SetMax(c.max);
-        EXPECT_EQ(c.position, bar.PixelsToPosition(c.pixels));
-        TestBar reversed(c.length, true);
-        reversed.SetMin(c.min);
-        reversed.SetMax(c.max);
-        EXPECT_EQ(c.position, reversed.PixelsToPosition(-c.pixels));
+        EXPECT_EQ(c.position, RangeBar(c.min, c.max, c.length, false)->PixelsToPosition(c.pixels));
+        EXPECT_EQ(c.position, RangeBar(c.min, c.max, c.length, true)->PixelsToPosition(-c.pixels));
     }
 }
 

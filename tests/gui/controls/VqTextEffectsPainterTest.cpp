@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/PixelProbe.h"
+
 namespace {
 
 constexpr TColor kBackground = 0x00F0E0D0;
@@ -36,9 +38,7 @@ bool SameFont(TFont* a, TFont* b) {
 
 // Blue, green and red of pixel (x, y), packed 0x00BBGGRR-style as read.
 DWORD Pixel(TBitmap& bitmap, int x, int y) {
-    GdiFlush();
-    const BYTE* p = static_cast<const BYTE*>(bitmap.ScanLine(y)) + 4 * x;
-    return static_cast<DWORD>(p[0]) << 16 | static_cast<DWORD>(p[1]) << 8 | p[2];
+    return testsupport::PixelColor(bitmap, x, y) & 0xFFFFFF;
 }
 
 bool SamePixels(TBitmap& a, TBitmap& b) {

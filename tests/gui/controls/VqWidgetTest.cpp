@@ -374,6 +374,40 @@ TEST(VqWidget, AWidgetDeletesItsChildrenAndAChildDeletedAloneLeavesTheList) {
     EXPECT_EQ((Log{"second deleted", "root deleted", "first deleted", "grandchild deleted"}), log);
 }
 
+// A pressed child that leaves its parent and is deleted: the parent's capture
+// chain and listener forget it, so the next move with the left button held
+// reaches only the parent.
+TEST(VqWidget, AChildThatLeavesAndIsDeletedIsNoLongerCalledThroughCaptureOrListener) {
+    Log log;
+    Probe root(log, "root");
+    auto* child = new Probe(log, "child", &root, TRect(10, 10, 30, 30));
+    root.SetListener(child);
+    root.HandleMouseDown(mbLeft, kLeftHeld, 15, 15);
+    ASSERT_EQ(child, root.CaptureHolder());
+
+    child->SetParent(nullptr);
+    EXPECT_EQ(nullptr, root.CaptureHolder());
+    EXPECT_EQ(nullptr, root.Listener());
+    delete child;
+    log.clear();
+
+    root.HandleMouseMove(kLeftHeld, 15, 15);
+    root.HandleMouseDown(mbLeft, kLeftHeld, 15, 15);  // would tell the listener
+    EXPECT_EQ((Log{"root MouseEnter", "root OnMouseEnter", "root MouseMove 15,15", "root OnMouseMove 15,15",
+                   "root MouseDown left 15,15", "root OnMouseDown left 15,15"}),
+              log);
+
+    // Deleted while still a child: the same.
+    auto* second = new Probe(log, "second", &root, TRect(10, 10, 30, 30));
+    root.SetListener(second);
+    root.HandleMouseUp(mbLeft, kNone, 15, 15);
+    root.HandleMouseDown(mbLeft, kLeftHeld, 15, 15);
+    ASSERT_EQ(second, root.CaptureHolder());
+    delete second;
+    EXPECT_EQ(nullptr, root.CaptureHolder());
+    EXPECT_EQ(nullptr, root.Listener());
+}
+
 // ---- Painting into a bitmap
 
 class FillWidget : public VqWidget {

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "platform/vcl/Graphics.h"
+#include "support/PixelProbe.h"
 
 namespace probe {
 
@@ -26,11 +27,9 @@ inline std::ostream& operator<<(std::ostream& out, const Bgra& p) {
     return out << "(b " << p.b << ", g " << p.g << ", r " << p.r << ", a " << p.a << ")";
 }
 
-inline int BytesPerPixel(const TBitmap& bitmap) { return bitmap.PixelFormat() == pf24bit ? 3 : 4; }
+using testsupport::BytesPerPixel;
 
-inline BYTE* PixelAt(TBitmap& bitmap, int x, int y) {
-    return static_cast<BYTE*>(bitmap.ScanLine(y)) + x * BytesPerPixel(bitmap);
-}
+inline BYTE* PixelAt(TBitmap& bitmap, int x, int y) { return testsupport::PixelBytes(bitmap, x, y); }
 
 // Alpha reads as 0 for a 24-bit bitmap.
 inline Bgra Get(TBitmap& bitmap, int x, int y) {

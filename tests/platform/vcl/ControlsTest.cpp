@@ -7,6 +7,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "support/FreedObjectTrap.h"
+#include "support/PixelProbe.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -480,10 +481,7 @@ TEST(TControl, AClickHandlerMayFreeItsOwnControl) {
 
 // ---- Painting through the canvas
 
-TColor PixelAt(TBitmap& bitmap, int x, int y) {
-    const BYTE* p = static_cast<const BYTE*>(bitmap.ScanLine(y)) + 4 * x;
-    return RGB(p[2], p[1], p[0]);
-}
+TColor PixelAt(TBitmap& bitmap, int x, int y) { return testsupport::PixelColor(bitmap, x, y); }
 
 struct Surface {
     explicit Surface(int width, int height) {
@@ -507,13 +505,24 @@ protected:
     }
 };
 
-TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
+// A hidden white 40 x 30 host with a red windowless child at (10, 10)-(20, 15).
+struct PaintScene {
+    PaintScene() {
+        host.SetVisible(false);
+        host.SetBounds(0, 0, 40, 30);
+        host.SetColor(clWhite);
+        graphic = new GraphicProbe(&host, TRect(10, 10, 20, 15), log, "g", clRed);
+    }
     Log log;
-    PaintedControl host(nullptr);
-    host.SetVisible(false);
-    host.SetBounds(0, 0, 40, 30);
-    host.SetColor(clWhite);
-    auto* graphic = new GraphicProbe(&host, TRect(10, 10, 20, 15), log, "g", clRed);
+    PaintedControl host{nullptr};
+    GraphicProbe* graphic = nullptr;
+};
+
+TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
+    PaintScene scene;
+    Log& log = scene.log;
+    PaintedControl& host = scene.host;
+    GraphicProbe* graphic = scene.graphic;
     auto* hidden = new GraphicProbe(&host, TRect(0, 0, 40, 30), log, "h", clLime);
     hidden->SetVisible(false);
     auto* windowed = new PaintedControl(&host);
@@ -541,6 +550,27 @@ TEST(TWinControl, PaintToRendersBackgroundContentAndChildrenClippedInPlace) {
     }
     EXPECT_EQ(1, graphic->paints);
     EXPECT_EQ(0, hidden->paints);
+}
+
+// WM_PRINTCLIENT paints the content and the windowless children into the
+// DC it brings, as the window's own paint would, and erases nothing.
+TEST(TWinControl, PrintClientPaintsContentAndWindowlessChildrenIntoTheGivenDc) {
+    PaintScene scene;
+    PaintedControl& host = scene.host;
+    GraphicProbe* graphic = scene.graphic;
+
+    Surface surface(40, 30);
+    surface.bitmap.Canvas()->Brush()->SetColor(clGray);
+    surface.bitmap.Canvas()->FillRect(TRect(0, 0, 40, 30));
+    EXPECT_EQ(0, SendMessageW(host.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.dc()), PRF_CLIENT));
+
+    EXPECT_EQ(1, host.paints);
+    EXPECT_EQ(1, graphic->paints);
+    EXPECT_EQ(clBlue, PixelAt(surface.bitmap, 4, 4));
+    EXPECT_EQ(clGray, PixelAt(surface.bitmap, 5, 5));  // no background erased
+    EXPECT_EQ(clRed, PixelAt(surface.bitmap, 10, 10));
+    EXPECT_EQ(clRed, PixelAt(surface.bitmap, 19, 14));
+    EXPECT_EQ(clGray, PixelAt(surface.bitmap, 20, 15));  // the child is clipped to its box
 }
 
 TEST(TGraphicControl, InvalidateMarksItsRectangleOfTheParentsWindowForTheNextPaint) {

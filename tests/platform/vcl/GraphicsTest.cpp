@@ -1,8 +1,12 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/Handles.h"
 #include "platform/vcl/BitmapProbe.h"
 #include "platform/vcl/Graphics.h"
 
@@ -365,6 +369,50 @@ TEST(Bitmap, HandleTakesOverABottomUpTwentyFourBitDibWithRowZeroAtTheTop) {
     bitmap.Canvas()->FillRect(TRect(0, 0, 1, 1));
     EXPECT_EQ(255, probe::Get(bitmap, 0, 0).b);
     EXPECT_EQ(255, bytes[4]);  // the canvas draws into the taken DIB
+}
+
+// The row order of a DIB that is still selected into a DC of someone else
+// cannot be asked of GDI: taking it is a consistency failure, and its
+// positive height is taken for bottom-up rather than guessed top-down.
+TEST(Bitmap, HandleOfADibSelectedElsewhereIsAConsistencyFailureAndTakenBottomUp) {
+    void* bits = nullptr;
+    HBITMAP dib = MakeDib(1, 2, 24, &bits);
+    BYTE* bytes = static_cast<BYTE*>(bits);
+    bytes[0] = 7;  // the bottom row
+    bytes[4] = 9;  // the top row
+    HDC other = CreateCompatibleDC(nullptr);
+    HGDIOBJ stock = SelectObject(other, dib);
+    TBitmap bitmap;
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        bitmap.SetHandle(dib);
+    }
+    if (platform::handles::kAccounting) {
+        ASSERT_EQ(1, failures.size());
+        EXPECT_THAT(failures.GetTestPartResult(0).message(), ::testing::HasSubstr("still selected into another DC"));
+    }
+    EXPECT_EQ(9, probe::Get(bitmap, 0, 0).b);
+    EXPECT_EQ(7, probe::Get(bitmap, 0, 1).b);
+    SelectObject(other, stock);
+    DeleteDC(other);
+}
+
+// Rows are as long as the DIB says (padded to four bytes), for every width.
+TEST(Bitmap, RowLengthIsTheDibsOwn) {
+    for (int width : {1, 2, 3, 5}) {
+        SCOPED_TRACE(width);
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(width, 2);
+        BITMAP info{};
+        ASSERT_EQ(static_cast<int>(sizeof(info)), GetObjectW(bitmap.Handle(), sizeof(info), &info));
+        const auto* row0 = static_cast<BYTE*>(bitmap.ScanLine(0));
+        const auto* row1 = static_cast<BYTE*>(bitmap.ScanLine(1));
+        EXPECT_EQ(info.bmWidthBytes, std::abs(row1 - row0));
+        EXPECT_EQ(((width * 3 + 3) / 4) * 4, info.bmWidthBytes);
+    }
 }
 
 TEST(Bitmap, HandleOfADeviceBitmapIsCopiedAndFreed) {

@@ -157,6 +157,25 @@ TEST_F(MemoryScanTest, UnboundLibraryMeansNoVendorBoard) {
     EXPECT_EQ("Can not find SMBIOS Header", seams.boxes[0].text);
 }
 
+// A table that ends inside the base board's header or formatted part: the
+// mapping ends at a no-access page, so any read past the table crashes.
+TEST_F(MemoryScanTest, ATableEndingInsideTheBaseBoardHeaderGivesNoVendor) {
+    Bind();
+    const struct {
+        const char* name;
+        std::string table;
+    } cases[] = {
+        {"type byte only", std::string("\x02", 1)},
+        {"length byte, no manufacturer", std::string("\x02\x0f\x00\x00", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceTable(c.table);
+        EXPECT_EQ("", GetBoardVendor());
+        EXPECT_EQ(0, Export<LONG(WINAPI*)()>(library, "TestLiveMappings")());
+    }
+}
+
 TEST_F(MemoryScanTest, ThunksForwardToTheLibrary) {
     Bind();
     PlaceTable(EndOfTable());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
+#include "tests/doubles/common/DoubleRecord.h"
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "setup/engine/SetupManager.h"
@@ -329,25 +330,45 @@ TEST(SelectionTest, InstalledSuiteKeepsItsFolder) {
     EXPECT_EQ(L"0 MB", window->AvailableSizeLabel->Caption());  // no drive D here
 }
 
-// ---- the click stops where the run's worker would start: the window is
-// busy, every control disabled for good, and it refuses to close.
-TEST(InstallClickTest, MakesTheWindowBusyAndItStaysOpen) {
+// ---- the click makes the window busy for good and starts the worker; here
+// the suite's shortcut program runs, so the worker reports that and the
+// window, which refuses to close while busy, closes on that report.
+TEST(InstallClickTest, MakesTheWindowBusyAndTheRunsReportClosesIt) {
     windowtest::Suite suite({{"a", "Alpha", "1.0", "", "1"}});
-    windowtest::MainWindow window;
-    TMainForm* form = window.get();
-    form->InstallClick(form->InstallButton);
-    EXPECT_TRUE(form->IsBusy());
-    for (VqButton* button : {form->CloseButton, form->MinimizeButton, form->ClearAllButton, form->SelectAllButton,
-                             form->InstallButton, form->LeaveButton, form->BrowseButton}) {
-        EXPECT_FALSE(button->Enabled());
+    testsupport::TempDir dir;
+    const std::string record = dir / "shortcut.record";
+    std::string commandLine =
+        "\"" + testsupport::DoublesFolder() + "EcorShortcut.exe\" --life-ms=20000 --record=\"" + record + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION shortcut = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &shortcut));
+    ASSERT_TRUE(doubles::WaitForRecord(record, "Ready", "1"));
+    {
+        windowtest::MainWindow window;
+        TMainForm* form = window.get();
+        const size_t boxesBefore = window.seams().boxes.size();  // the start's own, without driver installers
+        form->InstallClick(form->InstallButton);
+        EXPECT_TRUE(form->IsBusy());
+        for (VqButton* button : {form->CloseButton, form->MinimizeButton, form->ClearAllButton,
+                                 form->SelectAllButton, form->InstallButton, form->LeaveButton, form->BrowseButton}) {
+            EXPECT_FALSE(button->Enabled());
+        }
+        EXPECT_FALSE(form->AppListView->Enabled());
+        form->SelectAllClick(nullptr);
+        EXPECT_FALSE(form->InstallButton->Enabled());
+        EXPECT_FALSE(form->CloseQuery());
+        form->WaitForRun();
+        // The report closed the window; the run touched nothing else.
+        EXPECT_TRUE(form->CloseQuery());
+        EXPECT_FALSE(form->Visible());
+        EXPECT_EQ(boxesBefore, window.seams().boxes.size());
     }
-    EXPECT_FALSE(form->AppListView->Enabled());
-    form->SelectAllClick(nullptr);
-    EXPECT_FALSE(form->InstallButton->Enabled());
-    EXPECT_FALSE(form->CloseQuery());
-    // The run's own report closes it.
-    form->Perform(WM_SETUP_CLOSE, 0, 0);
-    EXPECT_EQ(nullptr, form->AppListView);
+    TerminateProcess(shortcut.hProcess, 0);
+    WaitForSingleObject(shortcut.hProcess, 5000);
+    CloseHandle(shortcut.hProcess);
+    CloseHandle(shortcut.hThread);
 }
 
 }  // namespace

@@ -1,0 +1,532 @@
+#include "setup/window/Runs.h"
+
+#include <psapi.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "fileutl/WinFileFind.h"
+#include "gui/controls/VqScrollBar.h"
+#include "platform/Assert.h"
+#include "platform/Seams.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/ComCtrls.h"
+#include "setup/engine/Common.h"
+#include "setup/engine/RegUnInstall.h"
+#include "setup/engine/SetupHelper.h"
+#include "setup/engine/SetupManager.h"
+#include "platform/vcl/Forms.h"
+#include "system/IniAccess.h"
+#include "system/PowerMgr.h"
+#include "system/WinRegistry.h"
+
+namespace {
+
+const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
+const wchar_t kCoreAppName[] = L"Tarsel";
+const DWORD kSuiteWindowPauseMs = 3000;
+const DWORD kMainProgramWaitMs = 10000;
+const DWORD kWmiDeviceCode = 0xA0000000;
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+using ScopedHandle = std::unique_ptr<void, HandleCloser>;
+
+// The suite's programs, asked to close in this order.
+struct SuiteWindow {
+    const char* className;
+    const char* title;
+    UINT message;
+};
+const SuiteWindow kSuiteWindows[] = {
+    {"TMainForm", "KorvaneIIITarsel", WM_USER + 1},
+    {"TMainForm", "EcorShortCut", WM_USER + 1001},
+    {"TMainForm", "Splash", WM_USER + 1000},
+};
+
+std::wstring FirstModuleName(HANDLE process) {
+    HMODULE module = nullptr;
+    DWORD needed = 0;
+    if (EnumProcessModules(process, &module, sizeof(module), &needed)) {
+        wchar_t name[MAX_PATH] = {};
+        if (GetModuleBaseNameW(process, module, name, MAX_PATH) > 0) return name;
+    }
+    return L"<unknown>";
+}
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() >= folder.size() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(folder.size()),
+                          folder.c_str(), static_cast<int>(folder.size())) == CSTR_EQUAL;
+}
+
+std::string WithBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+// Deletes the path now, or schedules its deletion at the next restart.
+bool DeleteNowOrAtRestart(const std::string& path, bool folder) {
+    if (folder ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str())) return true;
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+// Contents first, then the folder itself: the restart carries the scheduled
+// deletions out in the order they were recorded.
+bool DeleteTree(const std::string& folder) {
+    bool ok = true;
+    std::vector<std::pair<std::string, bool>> entries;
+    {
+        tessa::WinDirTraverser walker;
+        walker.Open(folder.c_str(), false);
+        for (; !walker.IsDone(); walker.Next()) {
+            const WIN32_FIND_DATAA& entry = *walker.GetFindData();
+            if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
+            entries.emplace_back(folder + entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        }
+    }  // the search is closed: an open one keeps the folder from going
+    for (const auto& entry : entries) {
+        if (entry.second) {
+            ok = DeleteTree(entry.first + "\\") && ok;
+        } else {
+            SetFileAttributesA(entry.first.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ok = DeleteNowOrAtRestart(entry.first, false) && ok;
+        }
+    }
+    std::string self = folder;
+    if (!self.empty() && self.back() == '\\') self.pop_back();
+    return DeleteNowOrAtRestart(self, true) && ok;
+}
+
+}  // namespace
+
+// ---- ControlsRunView -------------------------------------------------------
+
+ControlsRunView::ControlsRunView(TListView* const* list, TControl* status, TControl* percent,
+                                 VqCustomProgressBar_Temp* progress, RunningReport reportRunning,
+                                 CompleteReport reportComplete)
+    : list_(list),
+      status_(status),
+      percent_(percent),
+      progress_(progress),
+      reportRunning_(std::move(reportRunning)),
+      reportComplete_(std::move(reportComplete)) {}
+
+int ControlsRunView::EntryCount() {
+    int count = 0;
+    TThread::Synchronize([&] { count = *list_ ? (*list_)->Items()->Count() : 0; });
+    return count;
+}
+
+bool ControlsRunView::EntryChecked(int index) {
+    bool checked = false;
+    TThread::Synchronize([&] {
+        if (*list_ && index < (*list_)->Items()->Count()) checked = (*list_)->Items()->Item(index)->Checked();
+    });
+    return checked;
+}
+
+UnicodeString ControlsRunView::EntryText(int index, int column) {
+    UnicodeString text;
+    TThread::Synchronize([&] {
+        if (!*list_ || index >= (*list_)->Items()->Count()) return;
+        TSubItems* subItems = (*list_)->Items()->Item(index)->SubItems();
+        if (column < subItems->Count()) text = subItems->Strings(column);
+    });
+    return text;
+}
+
+void ControlsRunView::SetEntryText(int index, int column, const UnicodeString& text) {
+    TThread::Synchronize([&] {
+        if (!*list_ || index >= (*list_)->Items()->Count()) return;
+        TSubItems* subItems = (*list_)->Items()->Item(index)->SubItems();
+        if (column < subItems->Count()) subItems->SetStrings(column, text);
+    });
+}
+
+void ControlsRunView::SetStatusText(const UnicodeString& text) {
+    TThread::Synchronize([&] {
+        if (status_) status_->SetCaption(text);
+    });
+}
+
+void ControlsRunView::SetPercentText(const UnicodeString& text) {
+    TThread::Synchronize([&] {
+        if (percent_) percent_->SetCaption(text);
+    });
+}
+
+void ControlsRunView::SetProgressRange(int min, int max) {
+    TThread::Synchronize([&] {
+        if (!progress_) return;
+        progress_->SetMin(min);
+        progress_->SetMax(max);
+    });
+}
+
+void ControlsRunView::StepProgress(int& position, int& max) {
+    TThread::Synchronize([&] {
+        if (!progress_) return;
+        progress_->SetPosition(progress_->Position() + 1);
+        position = progress_->Position();
+        max = progress_->Max();
+    });
+}
+
+void ControlsRunView::ReportSuiteRunning(bool fromUninstall) {
+    TThread::Synchronize([&] { reportRunning_(fromUninstall); });
+}
+
+bool ControlsRunView::ReportComplete(bool succeeded) {
+    bool restart = false;
+    TThread::Synchronize([&] { restart = reportComplete_(succeeded); });
+    return restart;
+}
+
+// ---- SetupRun -------------------------------------------------------------
+
+void HelperFinishing::InstallComplete(const std::string& root, const std::string& cache) {
+    helper_.InstallComplete(root, cache);
+}
+
+void HelperFinishing::UninstallComplete(const std::string& cache) {
+    LeaveFolder(cache);
+    helper_.UninstallComplete(cache);
+    if (!cache.empty()) ScheduleTreeDeletionAtRestart(cache);
+}
+
+SetupRun::SetupRun(RunView& view, CSetupManager& manager, RunFinishing& finishing, RunMode mode)
+    : view_(view), manager_(manager), finishing_(finishing), mode_(mode) {}
+
+int SetupRun::CheckedCount() {
+    int checked = 0;
+    const int count = view_.EntryCount();
+    for (int i = 0; i < count; ++i) {
+        if (view_.EntryChecked(i)) ++checked;
+    }
+    return checked;
+}
+
+int SetupRun::InstallSelected() {
+    if (!CloseRunningSuite()) {
+        view_.ReportSuiteRunning(false);
+        return 0;
+    }
+    CreateLockFile();
+    WriteRootPath(manager_.GetRootPath());
+    WriteModelTypeWmi();
+
+    view_.SetProgressRange(0, CheckedCount());
+    ShowPreparing();
+    const int count = view_.EntryCount();
+    for (int i = 0; i < count; ++i) {
+        const _KORVANE_APP_INFOW record = manager_.GetAppInfo(i);
+        if (std::wcscmp(record.Name, kCoreAppName) == 0 || !view_.EntryChecked(i)) continue;
+        view_.SetEntryText(i, kStateColumn, GetLangText(L"Installing..."));
+        InstallApp(record.InstallKey, record.DisplayName);
+        view_.SetEntryText(i, kStateColumn, GetLangText(L"Installed"));
+        view_.SetEntryText(i, kInstalledVersionColumn, view_.EntryText(i, kPackageVersionColumn));
+    }
+    ShowComplete();
+
+    const std::string root = manager_.GetRootPath();
+    const std::string cache = GetSuiteDataFolder();
+    platform::DebugOutputW(L"m_SetupHelper->InstallComplete(obj,path);");
+    // Without a data folder the copy, its links and the entry pointing at it
+    // would all name a folder that does not exist.
+    if (!cache.empty()) finishing_.InstallComplete(root, cache);
+    platform::DebugOutputW(L"Complete();");
+    Complete(true);
+    return 0;
+}
+
+void SetupRun::InstallApp(const wchar_t* key, const UnicodeString& name) {
+    view_.SetStatusText(GetLangText(L"Installing") + L" " + name + L" ... ");
+    manager_.Execute(key, false);
+    ProgressStep();
+}
+
+int SetupRun::UninstallSelected(bool allChecked) {
+    if (!CloseRunningSuite()) {
+        view_.ReportSuiteRunning(true);
+        return 0;
+    }
+    CreateLockFile();
+
+    const int count = view_.EntryCount();
+    const int checked = CheckedCount();
+    const bool all = checked == count && count != 0;
+    // Without a registered core application there is nothing to remove last.
+    const bool withCore = all && manager_.GetTarselInfo().Name[0] != L'\0';
+    if (!mode_.silent) {
+        view_.SetProgressRange(0, checked + (withCore ? 1 : 0));
+        ShowPreparing();
+    }
+    bool succeeded = true;
+    for (int i = 0; i < count; ++i) {
+        if (!view_.EntryChecked(i)) continue;
+        const UnicodeString before = view_.EntryText(i, kStateColumn);
+        view_.SetEntryText(i, kStateColumn, GetLangText(L"Uninstalling"));
+        const _KORVANE_APP_INFOW record = manager_.GetAppInfo(i);
+        const bool done = UninstallApp(record.Name, record.DisplayName, record.DowngradeNotify != 0);
+        // An application that is still there keeps the state it had.
+        view_.SetEntryText(i, kStateColumn, done ? GetLangText(L"Uninstalled") : before);
+        succeeded = succeeded && done;
+    }
+    // The core goes last, and only when every application went before it:
+    // what stays installed still needs it.
+    if (withCore && succeeded) succeeded = UninstallApp(kCoreAppName, kCoreAppName, false);
+    ShowComplete();
+
+    // Removing the registry tree would take the registration of an
+    // application whose uninstall failed with it.
+    if (mode_.uninstall && allChecked && succeeded) finishing_.UninstallComplete(GetSuiteDataFolder());
+    Complete(succeeded);
+    return 0;
+}
+
+bool SetupRun::UninstallApp(const wchar_t* key, const UnicodeString& name, bool removeAll) {
+    if (!mode_.silent) view_.SetStatusText(GetLangText(L"Uninstalling...") + name + L" ");
+    const int result = manager_.Execute(key, removeAll);
+    const DWORD error = GetLastError();
+    const bool done = result == UNINSTALL_DONE;
+    if (!done) {
+        wchar_t text[1024] = {};
+        std::swprintf(text, 1024, L"Uninstall %ls fail! Error code = (%d, %d)", key, result,
+                      static_cast<int>(error));
+        platform::ShowMessageBoxW(nullptr, text, L"Error", MB_OK);
+    }
+    if (!mode_.silent) ProgressStep();
+    return done;
+}
+
+void SetupRun::ProgressStep() {
+    int position = 0;
+    int max = 0;
+    view_.StepProgress(position, max);
+    VQ_ASSERT(max != 0);
+    wchar_t text[32] = {};
+    std::swprintf(text, 32, L"%d %%", position * 100 / max);
+    view_.SetPercentText(text);
+}
+
+void SetupRun::ShowPreparing() {
+    if (mode_.silent) return;
+    view_.SetStatusText(GetLangText(L"Preparing..."));
+    view_.SetPercentText(L"0 %");
+}
+
+void SetupRun::ShowComplete() {
+    if (mode_.silent) return;
+    view_.SetStatusText(GetLangText(L"Complete"));
+    view_.SetPercentText(L"100 %");
+}
+
+void SetupRun::Complete(bool succeeded) {
+    platform::DebugOutputW(L"SendMessage(Handle, WM_SETUP_COMPELETE, 0, 0 );");
+    const bool restart = view_.ReportComplete(succeeded);
+    platform::DebugOutputW(L"SendMessage(Handle, WM_SETUP_COMPELETE, 0, 0 );");
+    RunPackageSetup();
+    // Only now: an installer started into a shutting-down system would die.
+    if (restart) RebootSystem();
+}
+
+void SetupRun::RunPackageSetup() {
+    RunPackageSetupAt(manager_.FindPackageSetupExe(), mode_.hasArgs ? L"-s" : L"");
+}
+
+// ---- the silent run ---------------------------------------------------------
+
+void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs,
+                        bool found) {
+    // Nobody is there to answer: a suite still running ends the run quietly.
+    ControlsRunView view(
+        list, nullptr, nullptr, nullptr, [](bool) {}, [](bool) { return false; });
+    SetupRun run(view, manager, finishing, RunMode{true, true, hasArgs});
+    RunOnWorker([&] {
+        if (found) {
+            run.UninstallSelected(false);
+        } else {
+            run.RunPackageSetup();
+        }
+    });
+}
+
+// ---- closing the suite's programs -----------------------------------------
+
+bool CloseRunningSuite(DWORD messageTimeoutMs) {
+    for (const SuiteWindow& row : kSuiteWindows) {
+        const HWND window = FindWindowA(row.className, row.title);
+        if (window == nullptr) continue;
+        DWORD_PTR answer = 0;
+        // A program that does not answer would hold the run for good.
+        if (!SendMessageTimeoutA(window, row.message, 0, 0, SMTO_ABORTIFHUNG, messageTimeoutMs, &answer)) {
+            return false;
+        }
+        platform::Pause(kSuiteWindowPauseMs);
+    }
+
+    DWORD ids[1024] = {};
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids, sizeof(ids), &bytes)) return false;
+    const DWORD count = bytes / sizeof(DWORD);
+    for (DWORD i = 0; i < count; ++i) {
+        if (ids[i] == 0) continue;
+        ScopedHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, ids[i]));
+        if (!process) continue;
+        const std::wstring name = FirstModuleName(process.get());
+        if (name == L"Korvane3.exe") {
+            if (platform::WaitForObject(process.get(), kMainProgramWaitMs) != WAIT_OBJECT_0) return false;
+        } else if (name == L"EcorShortcut.exe") {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- data folder and lock file --------------------------------------------
+
+std::string GetSuiteDataFolder() { return CRegUnInstall().GetSuiteDataFolder(); }
+
+std::string GetLockFilePath() {
+    const std::string folder = GetSuiteDataFolder();
+    return folder.empty() ? std::string() : folder + "lock";
+}
+
+bool LockFileExists() {
+    const std::string path = GetLockFilePath();
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateLockFile() {
+    if (LockFileExists()) return true;
+    const std::string path = GetLockFilePath();
+    if (path.empty()) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+// ---- registry records of an install ---------------------------------------
+
+void WriteRootPath(std::string root) {
+    tessa::RegAccessor suite;
+    if (!suite.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) return;
+    suite.WriteString("RootPath", root);
+    suite.Flush();
+}
+
+void WriteModelTypeWmi() { WriteModelTypeWmiFrom(ProgramFolderW() + L"DrvResource\\BoardWmi.dll"); }
+
+void WriteModelTypeWmiFrom(const std::wstring& libraryPath) {
+    using OpenFunction = BYTE(WINAPI*)();
+    using StatusFunction = BYTE(WINAPI*)(DWORD device, DWORD* status);
+    using CloseFunction = void(WINAPI*)();
+
+    const HMODULE library = LoadLibraryW(libraryPath.c_str());
+    if (library == nullptr) return;
+    const auto open = reinterpret_cast<OpenFunction>(reinterpret_cast<void*>(GetProcAddress(library, "ZnWMI_Open")));
+    const auto close =
+        reinterpret_cast<CloseFunction>(reinterpret_cast<void*>(GetProcAddress(library, "ZnWMI_Close")));
+    const auto readStatus = reinterpret_cast<StatusFunction>(
+        reinterpret_cast<void*>(GetProcAddress(library, "ZnWMI_GetDeviceStatus")));
+    if (open == nullptr || open() != 1) return;
+    DWORD status = 0;
+    if (readStatus != nullptr && readStatus(kWmiDeviceCode, &status) == 1) {
+        tessa::RegAccessor suite;
+        if (suite.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) {
+            suite.WriteDword("Model Type WMI", status);
+            suite.Flush();
+        }
+    }
+    if (close != nullptr) close();
+}
+
+// ---- package setup program ------------------------------------------------
+
+bool RunPackageSetupAt(const std::wstring& path, const std::wstring& parameters) {
+    // The shell would open something else for an empty path, and show a box
+    // that waits for a person for a missing one.
+    if (path.empty() || !PathFileExistsW(path.c_str())) return false;
+    SHELLEXECUTEINFOW start = {};
+    start.cbSize = sizeof(start);
+    start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    start.hwnd = nullptr;
+    start.lpVerb = L"open";
+    start.lpFile = path.c_str();
+    start.lpParameters = parameters.c_str();
+    start.lpDirectory = nullptr;
+    start.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&start)) return false;
+    ScopedHandle process(start.hProcess);
+    if (process) WaitOnThisThread(process.get(), INFINITE);
+    return true;
+}
+
+// ---- letting the cache folder go ------------------------------------------
+
+void LeaveFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    char current[MAX_PATH * 2] = {};
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH * 2, current);
+    if (length == 0 || length >= MAX_PATH * 2) return;
+    if (!StartsWithFolder(WithBackslash(current), folder)) return;
+    char system[MAX_PATH] = {};
+    if (GetSystemDirectoryA(system, MAX_PATH) != 0) SetCurrentDirectoryA(system);
+}
+
+bool ScheduleTreeDeletionAtRestart(const std::string& folder) {
+    if (folder.empty() || !PathIsDirectoryA(folder.c_str())) return true;
+    return DeleteTree(WithBackslash(folder));
+}
+
+// ---- threads ----------------------------------------------------------------
+
+DWORD WaitOnThisThread(HANDLE object, DWORD milliseconds) {
+    if (GetCurrentThreadId() == TThread::MainThreadID()) return Application->WaitFor(object, milliseconds);
+    return platform::WaitForObject(object, milliseconds);
+}
+
+namespace {
+
+struct WorkerCall {
+    const std::function<void()>* work;
+    std::exception_ptr error;
+};
+
+DWORD WINAPI WorkerEntry(void* parameter) {
+    auto* call = static_cast<WorkerCall*>(parameter);
+    try {
+        (*call->work)();
+    } catch (...) {
+        call->error = std::current_exception();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void RunOnWorker(const std::function<void()>& work) {
+    WorkerCall call{&work, nullptr};
+    ScopedHandle thread(CreateThread(nullptr, 0, WorkerEntry, &call, 0, nullptr));
+    // Without a thread the work runs here: it must not be lost.
+    if (!thread) {
+        work();
+        return;
+    }
+    WaitOnThisThread(thread.get(), INFINITE);
+    if (call.error) std::rethrow_exception(call.error);
+}

@@ -1,0 +1,211 @@
+// The install and uninstall runs of the installer window, apart from the
+// window that shows them:
+//   RunView              what a run reads and writes of the window; the form
+//                        carries every call out on its own thread
+//   ControlsRunView      RunView over the window's list, status line, percent
+//                        label and progress bar, each call run on the
+//                        window's thread
+//   RunMode              the command line's choices that a run looks at
+//   RunFinishing         the engine's finishing steps as a run calls them;
+//                        HelperFinishing is the real one over CSetupHelper
+//   SetupRun             the two workers and their steps
+//   RunSilentUninstall   the silent mode's selection and run
+//   CloseRunningSuite    asks the suite's running programs to close
+//   GetSuiteDataFolder, GetLockFilePath, LockFileExists, CreateLockFile
+//                        the suite's data folder and the lock file in it
+//   WriteRootPath, WriteModelTypeWmi   the two records of an install run
+//   RunPackageSetupAt    starts the package setup program and waits for it
+//   LeaveFolder, ScheduleTreeDeletionAtRestart
+//                        what lets the cache folder go while Setup runs in it
+//   RunOnWorker          runs work on a thread of its own while the calling
+//                        thread keeps handling messages
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/vcl/VclString.h"
+
+class CSetupHelper;
+class CSetupManager;
+class TControl;
+class TListView;
+class VqCustomProgressBar_Temp;
+
+// Sub items of a list entry that a run reads or writes.
+enum RunColumn : int {
+    kStateColumn = 0,
+    kPackageVersionColumn = 2,
+    kInstalledVersionColumn = 3,
+};
+
+class RunView {
+public:
+    virtual ~RunView() = default;
+
+    virtual int EntryCount() = 0;
+    virtual bool EntryChecked(int index) = 0;
+    virtual UnicodeString EntryText(int index, int column) = 0;
+    virtual void SetEntryText(int index, int column, const UnicodeString& text) = 0;
+    // Never called in a silent run: it has no controls.
+    virtual void SetStatusText(const UnicodeString& text) = 0;
+    virtual void SetPercentText(const UnicodeString& text) = 0;
+    virtual void SetProgressRange(int min, int max) = 0;
+    // Position := Position + 1; the new position and the maximum come back.
+    virtual void StepProgress(int& position, int& max) = 0;
+    // The suite's programs did not close (fromUninstall: the uninstall
+    // worker): the window shows its error and closes.
+    virtual void ReportSuiteRunning(bool fromUninstall) = 0;
+    // The run is over: the window shows the completion message (one that
+    // claims success only when succeeded) and the restart question, and
+    // closes. True when the restart was asked for.
+    virtual bool ReportComplete(bool succeeded) = 0;
+};
+
+class ControlsRunView : public RunView {
+public:
+    using RunningReport = std::function<void(bool fromUninstall)>;
+    using CompleteReport = std::function<bool(bool succeeded)>;
+
+    // list: the form's member, read at each call (the window frees the list
+    // when it closes). The status, percent and progress controls are null in
+    // a silent run. The reports are called on the window's thread.
+    ControlsRunView(TListView* const* list, TControl* status, TControl* percent, VqCustomProgressBar_Temp* progress,
+                    RunningReport reportRunning, CompleteReport reportComplete);
+
+    int EntryCount() override;
+    bool EntryChecked(int index) override;
+    UnicodeString EntryText(int index, int column) override;
+    void SetEntryText(int index, int column, const UnicodeString& text) override;
+    void SetStatusText(const UnicodeString& text) override;
+    void SetPercentText(const UnicodeString& text) override;
+    void SetProgressRange(int min, int max) override;
+    void StepProgress(int& position, int& max) override;
+    void ReportSuiteRunning(bool fromUninstall) override;
+    bool ReportComplete(bool succeeded) override;
+
+private:
+    TListView* const* list_;
+    TControl* status_;
+    TControl* percent_;
+    VqCustomProgressBar_Temp* progress_;
+    RunningReport reportRunning_;
+    CompleteReport reportComplete_;
+};
+
+struct RunMode {
+    bool uninstall = false;
+    bool silent = false;
+    bool hasArgs = false;  // the package setup program then gets "-s"
+};
+
+class RunFinishing {
+public:
+    virtual ~RunFinishing() = default;
+    // Both folders end with a backslash and are never empty.
+    virtual void InstallComplete(const std::string& root, const std::string& cache) = 0;
+    // cache may be empty: there is no data folder, which is then left alone.
+    virtual void UninstallComplete(const std::string& cache) = 0;
+};
+
+class HelperFinishing : public RunFinishing {
+public:
+    explicit HelperFinishing(CSetupHelper& helper) : helper_(helper) {}
+    void InstallComplete(const std::string& root, const std::string& cache) override;
+    // Leaves the cache folder first and schedules what of it stays (the
+    // running Setup.exe, when it runs from there) for deletion at restart.
+    void UninstallComplete(const std::string& cache) override;
+
+private:
+    CSetupHelper& helper_;
+};
+
+class SetupRun {
+public:
+    SetupRun(RunView& view, CSetupManager& manager, RunFinishing& finishing, RunMode mode);
+    SetupRun(const SetupRun&) = delete;
+    SetupRun& operator=(const SetupRun&) = delete;
+
+    // The workers; both return 0. allChecked: every entry was checked at the
+    // window's last selection update (never so in a silent run).
+    int InstallSelected();
+    int UninstallSelected(bool allChecked);
+
+    void InstallApp(const wchar_t* key, const UnicodeString& name);
+    // True when the uninstall reported success; otherwise its box was shown.
+    bool UninstallApp(const wchar_t* key, const UnicodeString& name, bool removeAll);
+    void ShowPreparing();
+    void ShowComplete();
+    // Reports the end to the window, runs the package setup program to its
+    // end, and only then restarts the computer when that was asked for.
+    void Complete(bool succeeded);
+    void RunPackageSetup();
+
+private:
+    void ProgressStep();
+    int CheckedCount();
+
+    RunView& view_;
+    CSetupManager& manager_;
+    RunFinishing& finishing_;
+    RunMode mode_;
+};
+
+// The silent mode's run once the selection is made (the default one, with
+// the entries captioned "Skylet" or "Farlet" checked): when one of those was
+// found, every checked entry is uninstalled, otherwise only the package
+// setup program runs. The work runs on a worker while this (the window's)
+// thread handles messages; no control but the list is touched and no box
+// but an uninstall's failure is shown. list: the form's member.
+void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs,
+                        bool found);
+
+// Time a suite program gets to handle its close message.
+constexpr DWORD kSuiteMessageTimeoutMs = 10000;
+
+// Asks the suite's programs to close (a program that does not answer within
+// messageTimeoutMs counts as still running), then looks at the processes:
+// false when the main program is still running 10 seconds later, the
+// energy-saving shortcut program runs at all, or the list cannot be read.
+bool CloseRunningSuite(DWORD messageTimeoutMs = kSuiteMessageTimeoutMs);
+
+// "<common application data>\ZENTRA\Korvane III\", created on the way;
+// empty when the system has no such folder.
+std::string GetSuiteDataFolder();
+// The data folder followed by "lock"; empty when there is no data folder,
+// so that nothing falls back to the current folder.
+std::string GetLockFilePath();
+bool LockFileExists();
+// An empty file whose deletion at the next restart is scheduled; an
+// existing one is left as it is. False without a data folder.
+bool CreateLockFile();
+
+// "RootPath" of the suite key; nothing when the key cannot be opened.
+void WriteRootPath(std::string root);
+// "Model Type WMI" from the board's WMI library at libraryPath (by default
+// "DrvResource\BoardWmi.dll" next to the program), which stays loaded.
+void WriteModelTypeWmi();
+void WriteModelTypeWmiFrom(const std::wstring& libraryPath);
+
+// Starts the program hidden, without the shell's error box, and waits for
+// it; on the window's thread the wait handles messages. Nothing happens for
+// an empty path or a missing file. False when nothing was started.
+bool RunPackageSetupAt(const std::wstring& path, const std::wstring& parameters);
+
+// Moves the process's current folder to the system folder when it lies in
+// folder (ending with a backslash), so that folder can be deleted.
+void LeaveFolder(const std::string& folder);
+// Deletes what it can of the folder (ending with a backslash) and schedules
+// everything that stays, contents before their folders, for deletion at the
+// next restart. False when something could be neither deleted nor scheduled.
+bool ScheduleTreeDeletionAtRestart(const std::string& folder);
+
+// Runs work on a new thread and waits for it; on the window's thread the
+// wait handles messages, so the work may call back into the window.
+void RunOnWorker(const std::function<void()>& work);
+
+// Waits for object; on the window's thread (the process's first) the wait
+// handles messages, elsewhere it is a plain wait through the waits seam.
+DWORD WaitOnThisThread(HANDLE object, DWORD milliseconds);

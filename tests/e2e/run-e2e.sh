@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs one whole-program scenario in a machine of its own: a copy of the
+# build's Wine prefix with its own wineserver and its own display (the
+# scenario moves the mouse), the demo suite staged and seeded into it, and
+# the scenario program e2e_tests.exe driving Setup.exe there.
+#   run-e2e.sh REPOSITORY BUILD SCENARIO
+# SCENARIO: the gtest name of the scenario (Install, Uninstall, Silent).
+set -euo pipefail
+repo="$1"
+build="$2"
+scenario="$3"
+template="${WINEPREFIX:?run through tools/test, which prepares the prefix}"
+
+work="$build/e2e/$scenario"
+rm -rf "$work"
+mkdir -p "$work"
+cp -a "$template" "$work/prefix"
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+xvfb_pid=""
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" >/dev/null 2>&1 || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  # The prefix is big; keep only what tells what happened.
+  rm -rf "$work/prefix"
+}
+trap cleanup EXIT
+
+fdfile="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$fdfile" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$fdfile")"
+rm -f "$fdfile"
+
+wineserver -p
+# Wine's desktop process keeps the standard error of the first windowed
+# program: start it here, away from ctest's pipes.
+wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+
+bash "$repo/tools/stage-demo-suite" --prefix "$WINEPREFIX" "$build" "$work/stage" >/dev/null
+
+stage_win="Z:$(cd "$work/stage" && pwd -P | sed 's|/|\\|g')"
+# Every wait of the scenario program has its own time-out; this one only
+# guards against a hang of Wine itself.
+E2E_STAGE="$stage_win" timeout 240 wine "$build/bin/e2e_tests.exe" --gtest_color=no \
+  --gtest_filter="Scenario.$scenario" </dev/null
