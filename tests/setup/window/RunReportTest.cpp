@@ -77,14 +77,14 @@ private:
 
 std::string Ansi(const wchar_t* key) { return testsupport::Narrow(GetLangText(key)); }
 
-// After every interactive run: the completion message, the restart question
-// (restart on YES only), then the window frees its list and closes.
+// After every interactive run: the completion message, the restart question,
+// then the window frees its list and closes. The restart itself is the run's,
+// after the package setup program has ended (RunsTest): the window only asks.
 TEST(RunReportTest, CompletionAsksForTheRestartAndCloses) {
     const struct {
         const char* name;
         TModalResult answer;
-        int restarts;
-    } cases[] = {{"yes", 1, 1}, {"no", 2, 0}};
+    } cases[] = {{"yes", 1}, {"no", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
@@ -99,7 +99,7 @@ TEST(RunReportTest, CompletionAsksForTheRestartAndCloses) {
             {Ansi(L"RebootTitle"), Ansi(L"RebootTips1") + "\n" + Ansi(L"RebootTips2"), 1},
         };
         EXPECT_EQ(expected, box.asked());
-        EXPECT_EQ(c.restarts, window.seams().shutdownRequests);
+        EXPECT_EQ(0, window.seams().shutdownRequests);
         EXPECT_TRUE(closed);
         EXPECT_EQ(nullptr, window->AppListView);
     }
