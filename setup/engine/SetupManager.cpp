@@ -191,31 +191,6 @@ std::wstring UninstallParameters(const std::wstring& responseFile, bool removeAl
     return parameters + L"-f1\"" + responseFile + L"\"";
 }
 
-// The start of an uninstall program: hidden, with a process handle to wait
-// for, and without the shell's error box, so that a failed start never waits
-// for a person.
-SHELLEXECUTEINFOW HiddenStart(const std::wstring& program, const std::wstring& parameters) {
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = nullptr;
-    info.lpVerb = L"Open";
-    info.lpFile = program.c_str();
-    info.lpParameters = parameters.c_str();
-    info.lpDirectory = nullptr;
-    info.nShow = SW_HIDE;
-    return info;
-}
-
-std::wstring ProcessModuleName(HANDLE process) {
-    HMODULE module = nullptr;
-    DWORD needed = 0;
-    if (EnumProcessModules(process, &module, sizeof(module), &needed)) {
-        wchar_t name[MAX_PATH] = {};
-        if (GetModuleBaseNameW(process, module, name, MAX_PATH) > 0) return name;
-    }
-    return L"<unknown>";
-}
 
 // One look over the running processes: waits for each setup-engine process.
 // found tells whether there was one; false when one outlived its wait.
@@ -251,6 +226,29 @@ const wchar_t* ServiceStateText(DWORD state) {
 
 }  // namespace
 
+SHELLEXECUTEINFOW HiddenStart(const std::wstring& program, const std::wstring& parameters, const wchar_t* verb) {
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = nullptr;
+    info.lpVerb = verb;
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = nullptr;
+    info.nShow = SW_HIDE;
+    return info;
+}
+
+std::wstring ProcessModuleName(HANDLE process) {
+    HMODULE module = nullptr;
+    DWORD needed = 0;
+    if (EnumProcessModules(process, &module, sizeof(module), &needed)) {
+        wchar_t name[MAX_PATH] = {};
+        if (GetModuleBaseNameW(process, module, name, MAX_PATH) > 0) return name;
+    }
+    return L"<unknown>";
+}
+
 // ---- UnInstallOperation ---------------------------------------------------
 
 int UnInstallOperation::Execute(std::wstring key, bool removeAll) {
@@ -264,7 +262,7 @@ int UnInstallOperation::RunUninstall(const wchar_t* key, bool removeAll) {
     if (!ReadUninstallProgram(key, program)) return UNINSTALL_NO_PROGRAM;
     const std::wstring responseFile = FolderPart(program) + L"setup.iss";
     const std::wstring parameters = UninstallParameters(responseFile, removeAll);
-    SHELLEXECUTEINFOW start = HiddenStart(program, parameters);
+    SHELLEXECUTEINFOW start = HiddenStart(program, parameters, L"Open");
     if (!ShellExecuteExW(&start)) return UNINSTALL_START_FAILED;
     {
         ScopedHandle process(start.hProcess);

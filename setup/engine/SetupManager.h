@@ -11,6 +11,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 #include <string>
@@ -78,6 +79,13 @@ bool WaitForInstallerProcesses();
 bool IsSetupEngineProcessName(const wchar_t* moduleName);
 // Starts "PcaSvc" again; false only when the service manager cannot be opened.
 bool StartPcaService();
+// A hidden start of program with a process handle to wait for, and without
+// the shell's error box, so that a failed start never waits for a person.
+// The texts must outlive the start.
+SHELLEXECUTEINFOW HiddenStart(const std::wstring& program, const std::wstring& parameters, const wchar_t* verb);
+// The base name of the process's first module; "<unknown>" when it cannot
+// be asked.
+std::wstring ProcessModuleName(HANDLE process);
 
 class CSetupManager : public BasicSetupOperation {
 public:

@@ -124,6 +124,8 @@ public:
     bool HasArgs() const { return m_bHasArgs; }
     bool IsBusy() const { return m_bBusy; }
     bool AllChecked() const { return m_bAllChecked; }
+    // The answer to the last restart question; the run restarts afterwards.
+    bool RestartAsked() const { return m_bRestartAsked; }
     CSetupManager* SetupManager() const { return m_SetupManager.get(); }
     CSetupHelper* SetupHelper() const { return m_SetupHelper.get(); }
 

@@ -54,16 +54,6 @@ const SuiteWindow kSuiteWindows[] = {
     {"TMainForm", "Splash", WM_USER + 1000},
 };
 
-std::wstring FirstModuleName(HANDLE process) {
-    HMODULE module = nullptr;
-    DWORD needed = 0;
-    if (EnumProcessModules(process, &module, sizeof(module), &needed)) {
-        wchar_t name[MAX_PATH] = {};
-        if (GetModuleBaseNameW(process, module, name, MAX_PATH) > 0) return name;
-    }
-    return L"<unknown>";
-}
-
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
     return !folder.empty() && path.size() >= folder.size() &&
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(folder.size()),
@@ -384,7 +374,7 @@ bool CloseRunningSuite(DWORD messageTimeoutMs) {
         if (ids[i] == 0) continue;
         ScopedHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, ids[i]));
         if (!process) continue;
-        const std::wstring name = FirstModuleName(process.get());
+        const std::wstring name = ProcessModuleName(process.get());
         if (name == L"Korvane3.exe") {
             if (platform::WaitForObject(process.get(), kMainProgramWaitMs) != WAIT_OBJECT_0) return false;
         } else if (name == L"EcorShortcut.exe") {
@@ -461,15 +451,7 @@ bool RunPackageSetupAt(const std::wstring& path, const std::wstring& parameters)
     // The shell would open something else for an empty path, and show a box
     // that waits for a person for a missing one.
     if (path.empty() || !PathFileExistsW(path.c_str())) return false;
-    SHELLEXECUTEINFOW start = {};
-    start.cbSize = sizeof(start);
-    start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    start.hwnd = nullptr;
-    start.lpVerb = L"open";
-    start.lpFile = path.c_str();
-    start.lpParameters = parameters.c_str();
-    start.lpDirectory = nullptr;
-    start.nShow = SW_HIDE;
+    SHELLEXECUTEINFOW start = HiddenStart(path, parameters, L"open");
     if (!ShellExecuteExW(&start)) return false;
     ScopedHandle process(start.hProcess);
     if (process) WaitOnThisThread(process.get(), INFINITE);

@@ -48,6 +48,16 @@ wineserver -p
 # program: start it here, away from ctest's pipes.
 wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 
+# The template serves the other tests meanwhile: take away what they may
+# have left of the suite (data folder, links, uninstall entry, scheduled
+# deletions), so that each scenario starts from a machine without it.
+rm -rf "$WINEPREFIX/drive_c/ProgramData/ZENTRA" \
+       "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ZENTRA"
+printf 'REGEDIT4\r\n\r\n[-%s]\r\n\r\n[%s]\r\n"PendingFileRenameOperations"=-\r\n' \
+  'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}' \
+  'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Session Manager' >"$WINEPREFIX/drive_c/e2e-clean.reg"
+wine regedit /S 'C:\e2e-clean.reg' </dev/null >/dev/null 2>&1
+rm -f "$WINEPREFIX/drive_c/e2e-clean.reg"
 bash "$repo/tools/stage-demo-suite" --prefix "$WINEPREFIX" "$build" "$work/stage" >/dev/null
 
 stage_win="Z:$(cd "$work/stage" && pwd -P | sed 's|/|\\|g')"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
+#include "tests/doubles/common/DoubleRecord.h"
 #include "setup/window/Main.h"
 #include "setup/window/PopupMsg.h"
 #include "system/IniAccess.h"
@@ -77,14 +78,15 @@ private:
 
 std::string Ansi(const wchar_t* key) { return testsupport::Narrow(GetLangText(key)); }
 
-// After every interactive run: the completion message, the restart question,
-// then the window frees its list and closes. The restart itself is the run's,
-// after the package setup program has ended (RunsTest): the window only asks.
+// After every interactive run: the completion message, the restart question
+// (its answer kept: the run restarts once the package setup program has run,
+// which the runs' own tests show), then the window frees its list and closes.
 TEST(RunReportTest, CompletionAsksForTheRestartAndCloses) {
     const struct {
         const char* name;
         TModalResult answer;
-    } cases[] = {{"yes", 1}, {"no", 2}};
+        int restarts;
+    } cases[] = {{"yes", 1, 1}, {"no", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
@@ -99,23 +101,39 @@ TEST(RunReportTest, CompletionAsksForTheRestartAndCloses) {
             {Ansi(L"RebootTitle"), Ansi(L"RebootTips1") + "\n" + Ansi(L"RebootTips2"), 1},
         };
         EXPECT_EQ(expected, box.asked());
+        EXPECT_EQ(c.restarts == 1, window->RestartAsked());
         EXPECT_EQ(0, window.seams().shutdownRequests);
         EXPECT_TRUE(closed);
         EXPECT_EQ(nullptr, window->AppListView);
     }
 }
 
-// Programs of the suite still running: the error, then the window closes,
-// even though the run made it busy.
+// Programs of the suite still running (here the shortcut program): the
+// run's worker reports it, the error is shown, then the window closes, even
+// though the run made it busy.
 TEST(RunReportTest, RunningSuiteShowsTheErrorAndCloses) {
     windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
+    testsupport::TempDir dir;
+    const std::string record = dir / "shortcut.record";
+    std::string commandLine =
+        "\"" + testsupport::DoublesFolder() + "EcorShortcut.exe\" --life-ms=20000 --record=\"" + record + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION shortcut = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &shortcut));
+    ASSERT_TRUE(doubles::WaitForRecord(record, "Ready", "1"));
     windowtest::MainWindow window;
     AnsweredMessageBox box({mrOk});
     bool closed = false;
     window->OnClose = [&closed](TObject*, TCloseAction&) { closed = true; };
     window->InstallClick(nullptr);
-    window->Perform(WM_SETUP_APP_RUNNING, 1, 0);
     box.Join();
+    window->WaitForRun();
+    TerminateProcess(shortcut.hProcess, 0);
+    WaitForSingleObject(shortcut.hProcess, 5000);
+    CloseHandle(shortcut.hProcess);
+    CloseHandle(shortcut.hThread);
     EXPECT_EQ((std::vector<Asked>{{Ansi(L"Error"), Ansi(L"TryAgainMessage"), 0}}), box.asked());
     EXPECT_TRUE(closed);
 }

@@ -165,6 +165,15 @@ private:
     std::string folder_;
 };
 
+// The runs make the suite's data folder with its lock file; the machine is
+// left without them, as the other tests expect it.
+void RemoveSuiteDataFolder() {
+    const std::string folder = GetSuiteDataFolder();
+    DeleteFileA((folder + "lock").c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(folder.substr(0, folder.rfind('\\', folder.size() - 2) + 1).c_str());  // "ZENTRA", when empty
+}
+
 // One application of the suite: its sub key is its Name, its folder holds
 // the uninstall double with the given behaviour.
 struct AppSpec {
@@ -187,6 +196,7 @@ protected:
     std::unique_ptr<CSetupManager> manager;
 
     void SetUp() override { seams.waitHandler = CappedWait; }
+    void TearDown() override { RemoveSuiteDataFolder(); }
 
     const testsupport::TempDir& dir() const { return *dirOwner; }
     std::string AppFolder(const std::string& name) const { return dir() / (name + "\\"); }
@@ -699,7 +709,7 @@ TEST(LockFile, CreatedOnceAndDeletedAtRestart) {
     testsupport::WriteFileBytes(path, "earlier");
     EXPECT_TRUE(CreateLockFile());
     EXPECT_EQ("earlier", testsupport::ReadFileBytes(path));
-    DeleteFileA(path.c_str());
+    RemoveSuiteDataFolder();
 }
 
 TEST(WriteModelTypeWmi, StatusOnlyWhenOpenedAndRead) {
