@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "tests/doubles/common/DoubleRecord.h"
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "setup/engine/SetupManager.h"
@@ -336,15 +335,9 @@ TEST(SelectionTest, InstalledSuiteKeepsItsFolder) {
 TEST(InstallClickTest, MakesTheWindowBusyAndTheRunsReportClosesIt) {
     windowtest::Suite suite({{"a", "Alpha", "1.0", "", "1"}});
     testsupport::TempDir dir;
-    const std::string record = dir / "shortcut.record";
-    std::string commandLine =
-        "\"" + testsupport::DoublesFolder() + "EcorShortcut.exe\" --life-ms=20000 --record=\"" + record + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION shortcut = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &shortcut));
-    ASSERT_TRUE(doubles::WaitForRecord(record, "Ready", "1"));
+    windowtest::SuiteProgram shortcut(testsupport::DoublesFolder() + "EcorShortcut.exe", "--life-ms=20000",
+                                      dir / "shortcut.record");
+    ASSERT_TRUE(shortcut.ready());
     {
         windowtest::MainWindow window;
         TMainForm* form = window.get();
@@ -365,10 +358,6 @@ TEST(InstallClickTest, MakesTheWindowBusyAndTheRunsReportClosesIt) {
         EXPECT_FALSE(form->Visible());
         EXPECT_EQ(boxesBefore, window.seams().boxes.size());
     }
-    TerminateProcess(shortcut.hProcess, 0);
-    WaitForSingleObject(shortcut.hProcess, 5000);
-    CloseHandle(shortcut.hProcess);
-    CloseHandle(shortcut.hThread);
 }
 
 }  // namespace

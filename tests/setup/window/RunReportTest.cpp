@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "tests/doubles/common/DoubleRecord.h"
 #include "setup/window/Main.h"
 #include "setup/window/PopupMsg.h"
 #include "system/IniAccess.h"
@@ -114,15 +113,9 @@ TEST(RunReportTest, CompletionAsksForTheRestartAndCloses) {
 TEST(RunReportTest, RunningSuiteShowsTheErrorAndCloses) {
     windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
     testsupport::TempDir dir;
-    const std::string record = dir / "shortcut.record";
-    std::string commandLine =
-        "\"" + testsupport::DoublesFolder() + "EcorShortcut.exe\" --life-ms=20000 --record=\"" + record + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION shortcut = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &shortcut));
-    ASSERT_TRUE(doubles::WaitForRecord(record, "Ready", "1"));
+    windowtest::SuiteProgram shortcut(testsupport::DoublesFolder() + "EcorShortcut.exe", "--life-ms=20000",
+                                      dir / "shortcut.record");
+    ASSERT_TRUE(shortcut.ready());
     windowtest::MainWindow window;
     AnsweredMessageBox box({mrOk});
     bool closed = false;
@@ -130,10 +123,6 @@ TEST(RunReportTest, RunningSuiteShowsTheErrorAndCloses) {
     window->InstallClick(nullptr);
     box.Join();
     window->WaitForRun();
-    TerminateProcess(shortcut.hProcess, 0);
-    WaitForSingleObject(shortcut.hProcess, 5000);
-    CloseHandle(shortcut.hProcess);
-    CloseHandle(shortcut.hThread);
     EXPECT_EQ((std::vector<Asked>{{Ansi(L"Error"), Ansi(L"TryAgainMessage"), 0}}), box.asked());
     EXPECT_TRUE(closed);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../engine/ManagerTestSupport.h"
+#include "WindowTestSupport.h"
 #include "gui/controls/VqScrollBar.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
@@ -528,43 +529,6 @@ TEST_F(RunTest, InstallOfThreeCheckedEntriesRecordsAndFinishes) {
 
 // ---- the suite's running programs -----------------------------------------------
 
-// A suite program double started by the test and ended with it.
-class SuiteProgram {
-public:
-    SuiteProgram(const std::string& program, const std::string& options, const std::string& record)
-        : record_(record) {
-        DeleteFileA(record.c_str());
-        std::string commandLine = "\"" + program + "\" " + options + " --record=\"" + record + "\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = info.hProcess;
-        }
-        ready_ = doubles::WaitForRecord(record, "Ready", "1");
-    }
-    ~SuiteProgram() {
-        if (process_ != nullptr) {
-            TerminateProcess(process_, 0);
-            ::WaitForSingleObject(process_, 5000);
-            CloseHandle(process_);
-        }
-        DeleteFileA(record_.c_str());
-    }
-    SuiteProgram(const SuiteProgram&) = delete;
-    SuiteProgram& operator=(const SuiteProgram&) = delete;
-    bool ready() const { return ready_; }
-    std::vector<std::string> Messages() const {
-        return doubles::RecordValues(doubles::ReadRecordLines(record_), "Message");
-    }
-
-private:
-    std::string record_;
-    HANDLE process_ = nullptr;
-    bool ready_ = false;
-};
-
 // Each program and each answer: the messages and pauses of the table, a
 // hung window counting as one that did not close.
 TEST(CloseRunningSuite, EachProgramAndAnswer) {
@@ -599,10 +563,10 @@ TEST(CloseRunningSuite, EachProgramAndAnswer) {
         // The main program's wait of 10 s: a program that ends within it
         // (closes) is seen to end, one that runs on is not waited for here.
         seams.waitHandler = [](HANDLE object, DWORD ms) { return ::WaitForSingleObject(object, ms == 10000 ? 1000 : 0); };
-        std::unique_ptr<SuiteProgram> program;
+        std::unique_ptr<windowtest::SuiteProgram> program;
         if (c.program) {
             const std::string path = std::string(c.program) == "Splash.exe" ? splash : DoublesFolder() + c.program;
-            program = std::make_unique<SuiteProgram>(path, c.options, dir / "suite.record");
+            program = std::make_unique<windowtest::SuiteProgram>(path, c.options, dir / "suite.record");
             ASSERT_TRUE(program->ready());
         }
         const DWORD start = GetTickCount();
@@ -618,7 +582,7 @@ TEST(CloseRunningSuite, EachProgramAndAnswer) {
 // The programs not closing stops a run before anything happens.
 TEST_F(RunTest, SuiteStillRunningStopsEitherRunAtOnce) {
     Register({{"Skylet", "Skylet", "ResponseFile=delete\r\n"}}, true);
-    SuiteProgram shortcut(DoublesFolder() + "EcorShortcut.exe", "", dir() / "shortcut.record");
+    windowtest::SuiteProgram shortcut(DoublesFolder() + "EcorShortcut.exe", "", dir() / "shortcut.record");
     ASSERT_TRUE(shortcut.ready());
     MakeRun(kUninstall).UninstallSelected(true);
     MakeRun(kInstall).InstallSelected();
