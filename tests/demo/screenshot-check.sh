@@ -5,10 +5,10 @@
 set -euo pipefail
 repo="$1"
 build="$(cd "$2" && pwd)"
-shot="$build/demo/screenshot-install.png"
+shot="$build/demo-check/screenshot-install.png"
 rm -f "$shot"
 
-BUILD_DIR="$build" bash "$repo/tools/demo" --no-build --timeout 60 --screenshot "$shot"
+KORVANE_DEMO_DIR="$build/demo-check" BUILD_DIR="$build" bash "$repo/tools/demo" --no-build --timeout 60 --screenshot "$shot"
 
 [ -s "$shot" ] || { echo "FAIL: the demo wrote no picture at $shot" >&2; exit 1; }
 read -r format width height colours < <(identify -format '%m %w %h %k\n' "$shot" 2>&1 | head -n1) || true
