@@ -4,6 +4,12 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "platform/Seams.h"
@@ -18,12 +24,60 @@ const TColor kTextColor = static_cast<TColor>(0xDEDEDE);
 const TColor kHoveredTextColor = static_cast<TColor>(0xFFFFFF);
 const TColor kDisabledTextColor = static_cast<TColor>(0x303030);
 const TColor kPressedTextColor = static_cast<TColor>(0x8F8F90);
+
+// The window shows the same file in several places (every text button has
+// the same four states), and decoding a picture costs far more than copying
+// its pixels. A decoded picture is kept as plain pixels, not as a GDI
+// object, and is used again only while the file's size and time are the
+// same, so a changed or missing file is read again as before.
+struct DecodedPicture {
+    WIN32_FILE_ATTRIBUTE_DATA file;
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels;  // rows top to bottom
+};
+
+std::mutex g_picturesLock;
+std::map<std::wstring, DecodedPicture> g_pictures;
+
+bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
+    return a.nFileSizeLow == b.nFileSizeLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+           CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+bool CopyDecoded(const wchar_t* path, const WIN32_FILE_ATTRIBUTE_DATA& file, TBitmap* bitmap) {
+    std::lock_guard<std::mutex> hold(g_picturesLock);
+    const auto found = g_pictures.find(path);
+    if (found == g_pictures.end() || !SameFile(found->second.file, file)) return false;
+    const DecodedPicture& picture = found->second;
+    bitmap->SetPixelFormat(pf32bit);
+    bitmap->SetSize(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        std::memcpy(bitmap->ScanLine(y), &picture.pixels[static_cast<size_t>(y) * picture.width],
+                    static_cast<size_t>(picture.width) * sizeof(std::uint32_t));
+    }
+    return true;
+}
+
+void KeepDecoded(const wchar_t* path, const WIN32_FILE_ATTRIBUTE_DATA& file, TBitmap* bitmap) {
+    DecodedPicture picture{file, bitmap->Width(), bitmap->Height(), {}};
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        std::memcpy(&picture.pixels[static_cast<size_t>(y) * picture.width], bitmap->ScanLine(y),
+                    static_cast<size_t>(picture.width) * sizeof(std::uint32_t));
+    }
+    std::lock_guard<std::mutex> hold(g_picturesLock);
+    g_pictures[path] = std::move(picture);
+}
 }  // namespace
 
 UnicodeString GetImageResourceDir() { return ExtractFilePath(Application->ExeName()) + L"ImageResource\\"; }
 
 void LoadPng(const wchar_t* path, TBitmap* bitmap) {
     using namespace Gdiplus::DllExports;
+    WIN32_FILE_ATTRIBUTE_DATA file = {};
+    const bool known = path != nullptr && GetFileAttributesExW(path, GetFileExInfoStandard, &file) != FALSE;
+    if (known && CopyDecoded(path, file, bitmap)) return;
     Gdiplus::GpBitmap* image = nullptr;
     GdipCreateBitmapFromFile(path, &image);
     HBITMAP handle = nullptr;
@@ -33,6 +87,7 @@ void LoadPng(const wchar_t* path, TBitmap* bitmap) {
     }
     bitmap->SetHandle(handle);
     bitmap->SetPixelFormat(pf32bit);
+    if (known && bitmap->Width() > 0 && bitmap->Height() > 0) KeepDecoded(path, file, bitmap);
     if (bitmap->Width() == 0 || bitmap->Height() == 0) {
         // Built as a string: the path may be longer than any fixed buffer.
         const std::wstring text = std::wstring(L"Can not load ") + (path != nullptr ? path : L"");

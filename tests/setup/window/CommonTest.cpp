@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../gui/graphics/PngFixture.h"
 #include "gui/controls/VqLabel.h"
@@ -58,6 +59,39 @@ TEST_F(LoadPngTest, PngBecomesAThirtyTwoBitBitmapOfItsSize) {
     EXPECT_EQ((Bgra{0, 0, 255, 255}), probe::Get(bitmap, 1, 0));
     EXPECT_EQ((Bgra{0, 0, 0, 0}), probe::Get(bitmap, 0, 1));
     EXPECT_EQ((Bgra{30, 20, 10, 255}), probe::Get(bitmap, 1, 1));
+}
+
+// A file loaded again gives the very same pixels as its first load (the
+// decoded picture is kept), a rewritten file gives its new picture, and a
+// file that has gone gives the failure again.
+TEST_F(LoadPngTest, LoadAgainGivesTheSamePixelsAndFollowsTheFile) {
+    const std::string path = dir_ / "again.png";
+    const std::wstring wide = testsupport::Widen(path);
+    const std::vector<pngfixture::Rgba> first = {{0, 100, 200, 128}, {255, 0, 0, 255}, {0, 0, 0, 0}, {10, 20, 30, 255}};
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, pngfixture::EncodeRgba(2, 2, first)));
+    TBitmap once;
+    TBitmap twice;
+    LoadPng(wide.c_str(), &once);
+    LoadPng(wide.c_str(), &twice);
+    ASSERT_EQ(pf32bit, twice.PixelFormat());
+    ASSERT_EQ(2, twice.Width());
+    ASSERT_EQ(2, twice.Height());
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(probe::Get(once, x, y), probe::Get(twice, x, y)) << x << "," << y;
+    }
+
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, pngfixture::EncodeRgba(3, 1, {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}})));
+    TBitmap rewritten;
+    LoadPng(wide.c_str(), &rewritten);
+    ASSERT_EQ(3, rewritten.Width());
+    EXPECT_EQ((Bgra{9, 8, 7, 255}), probe::Get(rewritten, 2, 0));
+
+    ASSERT_TRUE(DeleteFileW(wide.c_str()));
+    TBitmap gone;
+    LoadPng(wide.c_str(), &gone);
+    EXPECT_EQ(0, gone.Width());
+    ASSERT_EQ(1u, seams_.boxes.size());
+    EXPECT_EQ("LoadPng", seams_.boxes[0].caption);
 }
 
 // A file that gives no image empties the bitmap (whatever it held) and shows
