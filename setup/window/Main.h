@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Handles.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -153,13 +154,7 @@ public:
     MyProgressBar* SetupProgressBar = nullptr;
 
 private:
-    // Owner of a kernel handle (a thread).
-    struct HandleCloser {
-        void operator()(void* handle) const {
-            if (handle != nullptr) CloseHandle(handle);
-        }
-    };
-    using ThreadHandle = std::unique_ptr<void, HandleCloser>;
+    using ThreadHandle = platform::KernelHandle;
 
     // The form's own description: style, size, font and the list.
     void BuildForm();

@@ -15,6 +15,7 @@
 #include "fileutl/WinFileFind.h"
 #include "gui/controls/VqScrollBar.h"
 #include "platform/Assert.h"
+#include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
@@ -35,12 +36,7 @@ const DWORD kSuiteWindowPauseMs = 3000;
 const DWORD kMainProgramWaitMs = 10000;
 const DWORD kWmiDeviceCode = 0xA0000000;
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-using ScopedHandle = std::unique_ptr<void, HandleCloser>;
+using ScopedHandle = platform::KernelHandle;
 
 // The suite's programs, asked to close in this order.
 struct SuiteWindow {

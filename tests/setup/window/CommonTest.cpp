@@ -12,6 +12,7 @@
 #include "platform/vcl/BitmapProbe.h"
 #include "platform/vcl/Graphics.h"
 #include "setup/window/Common.h"
+#include "GdiplusSession.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,18 +26,11 @@ TEST(ImageResourceDirTest, IsTheFolderOfTheProgramFileWithImageResource) {
 // GDI+ is started by the main window before any image is loaded.
 class LoadPngTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput input{};
-        input.GdiplusVersion = 1;
-        ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token_, &input, nullptr));
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+    void SetUp() override { ASSERT_TRUE(gdiplus_.started()); }
 
+    windowtest::GdiplusSession gdiplus_;
     testsupport::TempDir dir_;
     testsupport::RecordingSeams seams_;
-
-private:
-    ULONG_PTR token_ = 0;
 };
 
 // The colours come back premultiplied over opaque black, the alpha in the
