@@ -32,7 +32,7 @@ for app in Tarsel Skylet Farlet Brimwatch Quillfan; do
 done
 
 # The seeded key, as the prefix's own registry tool sees it.
-query="$(WINEDEBUG=-all wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Quillfan' </dev/null 2>/dev/null | tr -d '\r')"
+query="$(WINEDEBUG=-all timeout 60 wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Quillfan' </dev/null 2>/dev/null | tr -d '\r')"
 grep -q 'Applications\\Quillfan\\Uninstall.exe' <<<"$query" || fail "Quillfan's Uninstall value not seeded: $query"
 
 # A second run starts again from scratch: files, key, and what an install
@@ -43,12 +43,12 @@ links="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ZEN
 touch "$target/Suite/left-over"
 mkdir -p "$data" "$links"
 touch "$data/lock" "$links/Setup.lnk"
-WINEDEBUG=-all wine reg add 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' /f </dev/null >/dev/null 2>&1
-WINEDEBUG=-all wine reg add "$entry" /v DisplayName /d "Korvane 3" /f </dev/null >/dev/null 2>&1
+WINEDEBUG=-all timeout 60 wine reg add 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' /f </dev/null >/dev/null 2>&1
+WINEDEBUG=-all timeout 60 wine reg add "$entry" /v DisplayName /d "Korvane 3" /f </dev/null >/dev/null 2>&1
 bash "$repo/tools/stage-demo-suite" "$build" "$target" >/dev/null
 [ ! -e "$target/Suite/left-over" ] || fail "a second run kept an earlier file"
 for key in 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' "$entry"; do
-  if WINEDEBUG=-all wine reg query "$key" </dev/null >/dev/null 2>&1; then
+  if WINEDEBUG=-all timeout 60 wine reg query "$key" </dev/null >/dev/null 2>&1; then
     fail "a second run kept $key"
   fi
 done

@@ -23,38 +23,19 @@ if [ ! -f "$work/prefix/system.reg" ] || [ ! -d "$work/prefix/drive_c/windows/sy
   exit 1
 fi
 rm -rf "$work/prefix/drive_c/users/"*/Temp/*
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
-export HOME="$work/home"
-mkdir -p "$HOME"
+# shellcheck source=tools/wine-env
+source "$repo/tools/wine-env"
+wine_env_settings "$work/prefix" "$work/home"
 
-xvfb_pid=""
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" >/dev/null 2>&1 || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  wine_env_stop
   # The prefix is big; keep only what tells what happened.
   rm -rf "$work/prefix"
 }
 trap cleanup EXIT
 
-fdfile="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$fdfile" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$fdfile")"
-rm -f "$fdfile"
-
-wineserver -p
-# Wine's desktop process keeps the standard error of the first windowed
-# program: start it here, away from ctest's pipes.
-wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+wine_env_display 1280x1024
+wine_env_session "$build/bin"
 
 # The template serves the other tests meanwhile: take away what they may
 # have left of the suite (data folder, links, uninstall entry, scheduled
@@ -64,12 +45,12 @@ rm -rf "$WINEPREFIX/drive_c/ProgramData/ZENTRA" \
 printf 'REGEDIT4\r\n\r\n[-%s]\r\n\r\n[%s]\r\n"PendingFileRenameOperations"=-\r\n' \
   'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}' \
   'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Session Manager' >"$WINEPREFIX/drive_c/e2e-clean.reg"
-wine regedit /S 'C:\e2e-clean.reg' </dev/null >/dev/null 2>&1
+timeout 60 wine regedit /S 'C:\e2e-clean.reg' </dev/null >/dev/null 2>&1
 rm -f "$WINEPREFIX/drive_c/e2e-clean.reg"
-bash "$repo/tools/stage-demo-suite" --prefix "$WINEPREFIX" "$build" "$work/stage" >/dev/null
+timeout 120 bash "$repo/tools/stage-demo-suite" --prefix "$WINEPREFIX" "$build" "$work/stage" >/dev/null
 
 stage_win="Z:$(cd "$work/stage" && pwd -P | sed 's|/|\\|g')"
 # Every wait of the scenario program has its own time-out; this one only
 # guards against a hang of Wine itself.
-E2E_STAGE="$stage_win" timeout 240 wine "$build/bin/e2e_tests.exe" --gtest_color=no \
-  --gtest_filter="Scenario.$scenario" </dev/null
+E2E_STAGE="$stage_win" timeout 240 "$repo/tools/wine-run" "$build/bin/e2e_tests.exe" --gtest_color=no \
+  --gtest_filter="Scenario.$scenario"

@@ -38,6 +38,12 @@ struct LauncherFolder {
     void ServerHoldsMutex(DWORD milliseconds = 30000) const {
         testsupport::WriteFileBytes(dir / "skylet-server-hold.txt", std::to_string(milliseconds));
     }
+    // ... and takes it only once the process that started it has ended, so
+    // that the launcher's own handle, which lives as long as the launcher,
+    // never counts as a holder.
+    void ServerTakesMutexAfterItsStarter() const {
+        testsupport::WriteFileBytes(dir / "skylet-server-after-parent.txt", "");
+    }
     TempDir dir;
 };
 
@@ -48,7 +54,8 @@ void EndServers(const std::vector<std::string>& runs) {
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
         if (process == nullptr) continue;
         TerminateProcess(process, 0);
-        WaitForSingleObject(process, 5000);
+        // The next test needs the mutex free: its holder's end is the evidence.
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 30000)) << "server " << pid << " did not end";
         CloseHandle(process);
     }
 }
@@ -98,7 +105,7 @@ TEST_P(SecondLauncherTest, EndsWithZeroWithoutStartingTheServer) {
     if (GetParam().serverIsHolder) {
         folder.ServerHoldsMutex();
         ASSERT_TRUE(StartProgram(folder.dir / kServerName, folder.dir.path()));
-        holderRuns = ServerRuns(folder.dir.path(), 1, 10000);
+        holderRuns = ServerRuns(folder.dir.path(), 1, 20000);
         ASSERT_EQ(holderRuns.size(), 1u);
         ASSERT_EQ(RunField(holderRuns[0], "mutex"), "created");
     } else {
@@ -136,7 +143,10 @@ class FirstLauncherTest : public LauncherTest, public ::testing::WithParamInterf
 TEST_P(FirstLauncherTest, StartsTheServerHiddenFromItsOwnFolderAndEndsWithZero) {
     const bool serverHoldsMutex = GetParam();
     LauncherFolder folder;
-    if (serverHoldsMutex) folder.ServerHoldsMutex();
+    if (serverHoldsMutex) {
+        folder.ServerHoldsMutex();
+        folder.ServerTakesMutexAfterItsStarter();
+    }
     TempDir workingFolder;  // the server inherits the launcher's, not its folder
 
     std::vector<std::string> texts;
@@ -155,7 +165,7 @@ TEST_P(FirstLauncherTest, StartsTheServerHiddenFromItsOwnFolderAndEndsWithZero) 
     EXPECT_TRUE(SamePath(texts[3], folder.dir / kServerName)) << texts[3];
     EXPECT_EQ(texts[4], "Create Server /n");
 
-    const std::vector<std::string> runs = ServerRuns(folder.dir.path(), 1, 10000);
+    const std::vector<std::string> runs = ServerRuns(folder.dir.path(), 1, 20000);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(RunField(runs[0], "show"), std::to_string(SW_HIDE));
     EXPECT_TRUE(SamePath(RunField(runs[0], "module"), folder.dir / kServerName)) << runs[0];

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,10 +40,29 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* pointers) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// Every process this program starts, and every process those start, joins
+// one job that is killed when this program ends: nothing a test started
+// (programs under test, doubles, servers) outlives the result and holds a
+// name the next test program needs. The handle is kept on purpose until the
+// process ends; closing it is what ends the others.
+void KillDescendantsAtExit() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job == nullptr ||
+        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) ||
+        !AssignProcessToJobObject(job, GetCurrentProcess())) {
+        std::fprintf(stderr, "test main: no job for the processes of the tests (%lu)\n", GetLastError());
+        std::fflush(stderr);
+        std::exit(3);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportCrash);
+    KillDescendantsAtExit();
     ::testing::InitGoogleMock(&argc, argv);
     // Death tests re-run this program; "threadsafe" is the only style Windows has.
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";

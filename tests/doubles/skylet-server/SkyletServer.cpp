@@ -6,8 +6,13 @@
 // When "skylet-server-hold.txt" lies beside it, it first creates the mutex
 // "ZN_SKYLET_SERVER_EXECUTE_ONCE" as the real server may, and keeps it for the
 // number of milliseconds written in that file (30000 when empty), or until
-// it is ended from outside.
+// it is ended from outside. When "skylet-server-after-parent.txt" lies beside
+// it as well, it waits (up to 20 s) for the process that started it to end
+// before it creates the mutex: the mutex's state then shows whether that
+// process's handle went with it, whatever the machine's load.
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <string>
@@ -80,6 +85,32 @@ void AppendLine(const std::wstring& path, const std::wstring& line) {
     CloseHandle(file);
 }
 
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+DWORD ParentProcessId() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId()) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return parent;
+}
+
+void WaitForParentsEnd() {
+    const DWORD parentId = ParentProcessId();
+    HANDLE parent = parentId != 0 ? OpenProcess(SYNCHRONIZE, FALSE, parentId) : nullptr;
+    if (parent == nullptr) return;  // already gone
+    WaitForSingleObject(parent, 20000);
+    CloseHandle(parent);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -90,6 +121,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HANDLE mutex = nullptr;
     std::wstring mutexState = L"none";
     if (hold) {
+        if (FileExists(folder + L"skylet-server-after-parent.txt")) WaitForParentsEnd();
         mutex = CreateMutexW(nullptr, FALSE, L"ZN_SKYLET_SERVER_EXECUTE_ONCE");
         mutexState = mutex == nullptr ? L"failed" : GetLastError() == ERROR_ALREADY_EXISTS ? L"existed" : L"created";
     }

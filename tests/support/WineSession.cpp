@@ -1,0 +1,82 @@
+// Wine's session processes for a test or demo run, started away from any
+// test program's output.
+//
+//   WineSession.exe ready   waits until the desktop window is served by a
+//                           process of its own (Wine starts explorer.exe for
+//                           it), then ends with 0; 1 after 120 s without it
+//   WineSession.exe hold    keeps one windowed process on the desktop until
+//                           the wineserver ends it
+//
+// Wine starts its desktop process from the first program that needs a
+// window, and that process keeps the program's standard output and error
+// for as long as it lives; with no program left on the desktop it ends, and
+// the next windowed program starts it again. A test program that starts it
+// never sees its output pipe closed. The scripts run "hold" in the
+// background and "ready" before the first test, both with their output on
+// /dev/null, so the desktop is up before any test and stays up.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kReadyTimeoutMs = 120000;
+
+// True when the desktop window exists and belongs to another process.
+bool DesktopServed() {
+    const HWND desktop = GetDesktopWindow();
+    if (desktop == nullptr || !IsWindow(desktop)) return false;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(desktop, &owner);
+    return owner != 0 && owner != GetCurrentProcessId();
+}
+
+// A hidden top-level window: this process counts as one on the desktop.
+HWND CreateHiddenWindow() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"KorvaneWineSession";
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
+int Ready() {
+    const ULONGLONG deadline = GetTickCount64() + kReadyTimeoutMs;
+    while (!DesktopServed()) {
+        if (GetTickCount64() >= deadline) {
+            std::fprintf(stderr, "WineSession: no desktop process within %lu s\n",
+                         static_cast<unsigned long>(kReadyTimeoutMs / 1000));
+            return 1;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    const HWND window = CreateHiddenWindow();
+    if (window == nullptr) {
+        std::fprintf(stderr, "WineSession: cannot create a window (%lu)\n", GetLastError());
+        return 1;
+    }
+    DestroyWindow(window);
+    return 0;
+}
+
+int Hold() {
+    if (CreateHiddenWindow() == nullptr) {
+        std::fprintf(stderr, "WineSession: cannot create a window (%lu)\n", GetLastError());
+        return 1;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "ready") == 0) return Ready();
+    if (argc == 2 && std::strcmp(argv[1], "hold") == 0) return Hold();
+    std::fprintf(stderr, "usage: WineSession.exe ready|hold\n");
+    return 2;
+}
