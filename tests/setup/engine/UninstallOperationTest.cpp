@@ -31,8 +31,29 @@ DWORD CappedWait(HANDLE object, DWORD ms) {
     return ::WaitForSingleObject(object, std::min(ms, g_engineWaitCapMs));
 }
 
-// Pauses of a second take 20 ms, so that a file can vanish during them.
-void ShortRealSleep(DWORD ms) { ::Sleep(ms == 1000 ? 20 : 0); }
+// The response file of the running test, for the pause handlers below.
+std::string g_responseFile;
+size_t g_responsePauses = 0;
+
+// The response file goes during the third pause of a second: the wait must
+// have counted exactly three, whatever the machine's load.
+void DeleteResponseFileInThirdPause(DWORD ms) {
+    if (ms == 1000 && ++g_responsePauses == 3) DeleteFileA(g_responseFile.c_str());
+}
+
+// A pause of a second lasts until the response file is gone (the helper of
+// the uninstall double deletes it a moment after its start, later on a
+// loaded machine), at most 30 s; the others are shortened.
+void PauseUntilResponseFileGone(DWORD ms) {
+    if (ms != 1000) {
+        ::Sleep(ms == 500 ? 100 : 10);
+        return;
+    }
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (GetFileAttributesA(g_responseFile.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount64() < deadline) {
+        ::Sleep(10);
+    }
+}
 
 size_t CountOf(const std::vector<DWORD>& values, DWORD value) {
     return static_cast<size_t>(std::count(values.begin(), values.end(), value));
@@ -45,6 +66,8 @@ protected:
         g_engineWaitCapMs = 15000;
         g_waitedIds.clear();
         g_onFirstEngineWait = nullptr;
+        g_responseFile = ResponseFile();
+        g_responsePauses = 0;
         seams_.waitHandler = CappedWait;
     }
     void TearDown() override {
@@ -191,12 +214,10 @@ TEST_F(UninstallTest, ResponseFileThatStaysGivesCode3After300Pauses) {
 }
 
 TEST_F(UninstallTest, ResponseFileThatGoesLaterGivesDone) {
-    seams_.sleepHandler = ShortRealSleep;
-    RegisterFoo("ResponseFile=later\r\nDeleteAfterMs=300\r\n");
+    seams_.sleepHandler = DeleteResponseFileInThirdPause;
+    RegisterFoo("ResponseFile=keep\r\n");
     EXPECT_EQ(UNINSTALL_DONE, Run());
-    const size_t pauses = CountOf(seams_.sleeps, 1000);
-    EXPECT_GE(pauses, 1u);
-    EXPECT_LT(pauses, 300u);
+    EXPECT_EQ(3u, CountOf(seams_.sleeps, 1000));
 }
 
 TEST_F(UninstallTest, WaitUntilFileGoneCountsItsPauses) {
@@ -310,10 +331,11 @@ TEST_F(UninstallTest, CatalogueRunsTheRegisteredUninstallProgram) {
     ASSERT_TRUE(service.registered());
     ASSERT_TRUE(service.Start());
     // Pauses shortened, not gone: the helper deletes the response file 200 ms
-    // after its start, which a loaded machine may delay. The uninstall
-    // program ends only after starting that helper, so the engine stand-in
-    // stays long enough to be found after it, even on a loaded machine.
-    seams_.sleepHandler = [](DWORD ms) { ::Sleep(ms == 500 ? 100 : 10); };
+    // after its start, which a loaded machine may delay, so the response
+    // file's pauses last until it is gone. The uninstall program ends only
+    // after starting that helper, so the engine stand-in stays long enough
+    // to be found after it, even on a loaded machine.
+    seams_.sleepHandler = PauseUntilResponseFileGone;
     AddEngine("IKernel.exe");
     RegisterFoo("ResponseFile=later\r\nDeleteAfterMs=200\r\nSpawnEngine=IKernel.exe\r\nEngineLingerMs=4000\r\n");
     enginetest::WriteAppSetupIni(app_ / "AppSetup.ini", "Name=Foo\r\nDowngradeNotify=1\r\n");
