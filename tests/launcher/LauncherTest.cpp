@@ -249,7 +249,14 @@ TEST_F(LauncherTest, NameTakenByAnEventLeavesTheHiddenDialogUntilClosedFromOutsi
     ASSERT_TRUE(launcher.started());
     const HWND dialog = launchertest::WaitForWindow(launcher.processId(), "#32770", "Skylet Server Launcher", 10000);
     ASSERT_NE(dialog, nullptr);
-    Sleep(1000);  // long enough for the modal loop to have asked to show it
+    // A dialog manager shows a dialog without WS_VISIBLE when its modal loop
+    // first finds the queue empty. A sent message is handled only inside the
+    // loop's wait for messages, so three answered round trips prove that the
+    // loop has passed that point (the first may be handled before the loop).
+    for (int trip = 0; trip < 3; ++trip) {
+        DWORD_PTR answer = 0;
+        ASSERT_NE(0, SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) << "trip " << trip;
+    }
     EXPECT_FALSE(IsWindowVisible(dialog));
     EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "hidden despite its style";
     EXPECT_FALSE(launcher.WaitForExit(0)) << "it stays";

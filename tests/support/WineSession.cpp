@@ -3,7 +3,8 @@
 //
 //   WineSession.exe ready   waits until the desktop window is served by a
 //                           process of its own (Wine starts explorer.exe for
-//                           it), then ends with 0; 1 after 120 s without it
+//                           it) and the service manager answers, then ends
+//                           with 0; 1 after 120 s without them
 //   WineSession.exe hold    keeps one windowed process on the desktop until
 //                           the wineserver ends it
 //
@@ -59,7 +60,21 @@ int Ready() {
         return 1;
     }
     DestroyWindow(window);
-    return 0;
+    // The service manager (services.exe, and the device and plug-and-play
+    // services it starts) comes up for its first caller: this one.
+    for (;;) {
+        const SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        if (manager != nullptr) {
+            CloseServiceHandle(manager);
+            return 0;
+        }
+        if (GetTickCount64() >= deadline) {
+            std::fprintf(stderr, "WineSession: no service manager within %lu s (%lu)\n",
+                         static_cast<unsigned long>(kReadyTimeoutMs / 1000), GetLastError());
+            return 1;
+        }
+        Sleep(50);
+    }
 }
 
 int Hold() {
