@@ -4,8 +4,13 @@
 //   CreateImageButton    an image button with the common font and colours
 //   CreateLabel          a one-line label with the common font and colour
 //   CreateProgressBar    the skinned progress bar
+//   GivePlainFace, GrowPictureToControls, CentreOnScreen
+//                        what keeps a window usable when its pictures are
+//                        missing or do not fit its controls
 // GDI+ must have been started before LoadPng is first called.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -13,7 +18,9 @@
 
 class TBitmap;
 class TComponent;
+class TControl;
 class TForm;
+class TWinControl;
 class VqButton;
 class VqLabel;
 class MyProgressBar;
@@ -40,3 +47,25 @@ VqLabel* CreateLabel(TComponent* owner, UnicodeString text);
 // The progress bar owned by and parented to owner; its height follows its
 // track image.
 MyProgressBar* CreateProgressBar(TComponent* owner, int left, int top, int width);
+
+// A button whose normal image is missing gets a plain, opaque face of the
+// size of its place in the layout (and takes that size), so that it can be
+// seen and clicked; a button with its image is left alone.
+void GivePlainFace(VqButton* button, int width, int height);
+
+// Room kept beyond the outermost control of a window whose picture does not
+// hold its controls.
+constexpr int kPlainMargin = 10;
+
+// When picture (loaded: it came from its file) holds every visible control
+// of window but skip, nothing happens and false comes back. Otherwise the
+// picture grows to at least minimum, its own size and the controls plus
+// kPlainMargin; what it held stays at its top left, the rest is filled
+// with fill, opaque; true comes back.
+bool GrowPictureToControls(TWinControl* window, TControl* skip, TBitmap* picture, bool loaded, SIZE minimum,
+                           COLORREF fill);
+
+// Centred on the screen, but never off its top or left edge: a window
+// larger than the screen keeps its controls (which start at its top left)
+// in view.
+void CentreOnScreen(TControl* window);

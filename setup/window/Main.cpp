@@ -108,6 +108,10 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
 TMainForm::~TMainForm() {
     // The worker uses the catalogue and the finishing object to its end.
     WaitForRun();
+    // The platform form destroys the windows after this object is gone; the
+    // list's window procedure, replaced in uninstall mode, calls into it, so
+    // the list goes first, whatever way the window was closed.
+    FreeAppListView();
     StartPcaService();
     m_SetupHelper.reset();
     m_SetupManager.reset();

@@ -108,8 +108,15 @@ public:
 
     // ---- runs (MainRun.cpp)
     void InstallClick(TObject* Sender);
-    // Starts the run's worker (the click has made the window busy).
+    // The click's first steps: the window is busy for good, every control
+    // disabled.
+    void BeginRun();
+    // Starts the run's worker (the click has made the window busy); when no
+    // thread can be made, RunNotStarted with the system's error code.
     void StartRun();
+    // The worker could not be started: the failure is shown and the window
+    // closes, as every run ends; nothing of the run happens.
+    void RunNotStarted(DWORD error);
     // The silent run after the list is filled: uninstalls the checked
     // entries when found (else only the package setup program), then ends
     // the program as an orderly end would.
@@ -168,8 +175,9 @@ private:
     void InitProgressBar();
     void InitButtons();
     void InitLabels();
-    // Without its picture the window is sized to its controls with a plain
-    // fill, so that nothing lies outside it.
+    // Without its picture, or with one too small for the controls, the
+    // window is sized to its controls with a plain fill, so that nothing
+    // lies outside it.
     void FitBackgroundToControls();
     TBitmap* BackgroundBitmap();
 

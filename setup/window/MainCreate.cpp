@@ -17,9 +17,9 @@ const TColor kValueColor = static_cast<TColor>(0xDCFF3B);
 const TColor kTextColor = static_cast<TColor>(0xDEDEDE);
 // The fill of a window whose picture could not be loaded: dark, as the
 // picture is, so that the light texts stay readable.
-const TColor kPlainFill = static_cast<TColor>(0x3A3430);
-// Room kept beyond the outermost control of a window without its picture.
-const int kPlainMargin = 10;
+const COLORREF kPlainFill = 0x3A3430;
+// The form's own size, the least a window without its picture gets.
+const SIZE kResourceSize = {556, 538};
 
 struct ButtonRow {
     VqButton* TMainForm::*member;
@@ -27,6 +27,7 @@ struct ButtonRow {
     int top;
     const wchar_t* folder;
     const wchar_t* images[4];
+    SIZE place;  // the button's room in the layout: its face without a picture
 };
 
 }  // namespace
@@ -42,7 +43,7 @@ void TMainForm::FormCreate(TObject*) {
     InitButtons();
     InitLabels();
     if (AppListView != nullptr) AppListView->SetBounds(22, 92, 707, 306);
-    if (!m_bBackgroundLoaded) FitBackgroundToControls();
+    FitBackgroundToControls();
     UpdateSelection();
     BringToFront();
 }
@@ -74,8 +75,7 @@ void TMainForm::InitBackground() {
         SetWidth(BackgroundImage->Width());
         SetHeight(BackgroundImage->Height());
     }
-    SetLeft((Screen->Width() - Width()) / 2);
-    SetTop((Screen->Height() - Height()) / 2);
+    CentreOnScreen(this);
 }
 
 void TMainForm::InitListColumns() {
@@ -97,13 +97,14 @@ void TMainForm::InitProgressBar() {
 
 void TMainForm::InitButtons() {
     const ButtonRow rows[] = {
-        {&TMainForm::CloseButton, 709, 4, L"x\\", {L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png"}},
-        {&TMainForm::MinimizeButton, 677, 4, L"x\\", {L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png"}},
-        {&TMainForm::ClearAllButton, 42, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
-        {&TMainForm::SelectAllButton, 174, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
-        {&TMainForm::InstallButton, 473, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
-        {&TMainForm::LeaveButton, 605, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
-        {&TMainForm::BrowseButton, 659, 414, L"browse_button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}},
+        {&TMainForm::CloseButton, 709, 4, L"x\\", {L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png"}, {32, 24}},
+        {&TMainForm::MinimizeButton, 677, 4, L"x\\", {L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png"},
+         {32, 24}},
+        {&TMainForm::ClearAllButton, 42, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
+        {&TMainForm::SelectAllButton, 174, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
+        {&TMainForm::InstallButton, 473, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
+        {&TMainForm::LeaveButton, 605, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
+        {&TMainForm::BrowseButton, 659, 414, L"browse_button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {70, 30}},
     };
     const UnicodeString clearAll = GetLangText(L"Clear All");
     const UnicodeString selectAll = GetLangText(L"Select All");
@@ -128,6 +129,7 @@ void TMainForm::InitButtons() {
         VqButton*& button = this->*row.member;
         CreateImageButton(this, BackgroundBitmap(), &button, row.left, row.top, images, texts[i][0].c_str(),
                           texts[i][1].c_str());
+        GivePlainFace(button, row.place.cx, row.place.cy);
         button->OnClick = clicks[i];
     }
 }
@@ -195,21 +197,11 @@ void TMainForm::InitLabels() {
 }
 
 void TMainForm::FitBackgroundToControls() {
-    int right = ClientWidth();
-    int bottom = ClientHeight();
-    for (int i = 0; i < ControlCount(); ++i) {
-        TControl* control = Controls(i);
-        if (control == BackgroundImage || !control->Visible()) continue;
-        right = std::max(right, control->Left() + control->Width() + kPlainMargin);
-        bottom = std::max(bottom, control->Top() + control->Height() + kPlainMargin);
+    if (!GrowPictureToControls(this, BackgroundImage, BackgroundImage->Picture()->Bitmap(), m_bBackgroundLoaded,
+                               kResourceSize, kPlainFill)) {
+        return;
     }
-    TBitmap* picture = BackgroundImage->Picture()->Bitmap();
-    picture->SetPixelFormat(pf32bit);
-    picture->SetSize(right, bottom);
-    picture->Canvas()->Brush()->SetColor(kPlainFill);
-    picture->Canvas()->FillRect(TRect(0, 0, right, bottom));
-    SetClientWidth(right);
-    SetClientHeight(bottom);
-    SetLeft((Screen->Width() - Width()) / 2);
-    SetTop((Screen->Height() - Height()) / 2);
+    SetClientWidth(BackgroundImage->Width());
+    SetClientHeight(BackgroundImage->Height());
+    CentreOnScreen(this);
 }

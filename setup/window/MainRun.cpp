@@ -3,6 +3,8 @@
 // catalogue and its finishing steps; the silent run ends the program.
 #include <windows.h>
 
+#include <cwchar>
+
 #include "gui/controls/VqLabel.h"
 #include "platform/Seams.h"
 #include "setup/engine/SetupHelper.h"
@@ -31,12 +33,32 @@ HANDLE StartUninstallThread(TMainForm* form) {
 }
 
 void TMainForm::InstallClick(TObject*) {
-    m_bBusy = true;
-    UpdateSelection();
+    BeginRun();
     StartRun();
 }
 
-void TMainForm::StartRun() { SetRunThread(m_bUninstall ? StartUninstallThread(this) : StartInstallThread(this)); }
+void TMainForm::BeginRun() {
+    m_bBusy = true;
+    UpdateSelection();
+}
+
+void TMainForm::RunNotStarted(DWORD error) {
+    // Nothing would ever report back: the window would stay busy for good.
+    wchar_t text[64];
+    std::swprintf(text, sizeof(text) / sizeof(text[0]), L"Can not start the run! Error code = %lu",
+                  static_cast<unsigned long>(error));
+    platform::ShowMessageBoxW(nullptr, text, L"Error", MB_OK);
+    CloseForRun();
+}
+
+void TMainForm::StartRun() {
+    HANDLE worker = m_bUninstall ? StartUninstallThread(this) : StartInstallThread(this);
+    if (worker == nullptr) {
+        RunNotStarted(GetLastError());
+        return;
+    }
+    SetRunThread(worker);
+}
 
 namespace {
 

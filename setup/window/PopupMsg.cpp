@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
 #include "gui/controls/VqButton.h"
@@ -63,7 +62,7 @@ TMsgDlg::TMsgDlg(TComponent* owner) : TForm(owner) {
     InitBackground();
     InitButtons();
     InitLabels();
-    FitWithoutBackground();
+    FitBackgroundToControls();
 }
 
 TMsgDlg::~TMsgDlg() {
@@ -102,11 +101,7 @@ void TMsgDlg::InitBackground() {
     Background->SetLeft(0);
     SetWidth(Background->Width());
     SetHeight(Background->Height());
-    CentreOnScreen();
-}
-
-void TMsgDlg::CentreOnScreen() {
-    SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
+    CentreOnScreen(this);
 }
 
 void TMsgDlg::InitButtons() {
@@ -124,6 +119,10 @@ void TMsgDlg::InitButtons() {
                       okText.c_str());
     CreateImageButton(this, background, &cancelButton_, kRightButtonLeft, 156, buttonImages,
                       cancelText.c_str(), cancelText.c_str());
+    // Without their pictures the buttons keep the room the layout gives them.
+    GivePlainFace(closeButton_, 32, 24);
+    GivePlainFace(okButton_, 120, 30);
+    GivePlainFace(cancelButton_, 120, 30);
     closeButton_->OnClick = TNotifyEvent(this, &TMsgDlg::CloseClick);
     okButton_->OnClick = TNotifyEvent(this, &TMsgDlg::OkClick);
     cancelButton_->OnClick = TNotifyEvent(this, &TMsgDlg::CancelClick);
@@ -140,37 +139,18 @@ void TMsgDlg::InitLabels() {
     messageLabel_->SetWordWrap(true);
 }
 
-void TMsgDlg::FitWithoutBackground() {
+void TMsgDlg::FitBackgroundToControls() {
     TBitmap* picture = Background->Picture()->Bitmap();
-    if (picture->Width() > 0 && picture->Height() > 0) return;
-    // A box of 0 x 0 (or one that cuts off its close button) could not be
-    // closed and would block its caller for good.
-    int width = kResourceWidth;
-    int height = kResourceHeight;
-    for (int i = 0; i < ControlCount(); ++i) {
-        TControl* control = Controls(i);
-        if (control == Background) continue;
-        width = std::max(width, control->Left() + control->Width());
-        height = std::max(height, control->Top() + control->Height());
-    }
-    // The buttons take their background from this bitmap too.
-    picture->SetPixelFormat(pf32bit);
-    picture->SetSize(width, height);
-    // Written directly: GDI's fill would leave the alpha byte 0.
-    GdiFlush();
-    for (int y = 0; y < height; ++y) {
-        BYTE* pixel = static_cast<BYTE*>(picture->ScanLine(y));
-        for (int x = 0; x < width; ++x, pixel += 4) {
-            pixel[0] = GetBValue(kPlainFill);
-            pixel[1] = GetGValue(kPlainFill);
-            pixel[2] = GetRValue(kPlainFill);
-            pixel[3] = 255;
-        }
+    // A box of 0 x 0, or one that cuts off its buttons, could not be
+    // answered and would block its caller for good.
+    const bool loaded = picture->Width() > 0 && picture->Height() > 0;
+    if (!GrowPictureToControls(this, Background, picture, loaded, SIZE{kResourceWidth, kResourceHeight}, kPlainFill)) {
+        return;
     }
     Background->Invalidate();
     SetWidth(Background->Width());
     SetHeight(Background->Height());
-    CentreOnScreen();
+    CentreOnScreen(this);
 }
 
 void TMsgDlg::SetMessage(AnsiString title, AnsiString message, int mode) {

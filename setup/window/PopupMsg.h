@@ -16,7 +16,8 @@ class VqLabel;
 class TMsgDlg : public TForm {
 public:
     // Builds the box from its background picture, centred on the screen;
-    // without the picture, a plain box that holds all its controls.
+    // without the picture, or with one too small for them, a plain box that
+    // holds all its controls.
     explicit TMsgDlg(TComponent* owner);
     ~TMsgDlg() override;
     const char* ClassName() const override { return "TMsgDlg"; }
@@ -56,9 +57,9 @@ private:
     void InitBackground();
     void InitButtons();
     void InitLabels();
-    // Without a picture: a plain background as large as the controls need.
-    void FitWithoutBackground();
-    void CentreOnScreen();
+    // Without a picture that holds the controls: a plain background as large
+    // as they need, the picture (if any) at its top left.
+    void FitBackgroundToControls();
     void ApplyMode();
     void CloseClick(TObject* sender);
     void CancelClick(TObject* sender);

@@ -94,9 +94,9 @@ vq::VqWidget* VqCustomControl::GetWidget() {
         widget_.reset(CreateWidget());
         VQ_ASSERT(widget_ != nullptr);
         widget_->SetHost(this);
-        if (Width() != 0 || Height() != 0) {
-            // Made after the control was sized: sizing the control to a fresh
-            // widget would shrink it to nothing.
+        if (widget_->Width() == 0 && widget_->Height() == 0 && (Width() != 0 || Height() != 0)) {
+            // A widget of 0 x 0 made after the control was sized: sizing the
+            // control to it would shrink the control to nothing.
             widget_->SetBounds(widget_->Left(), widget_->Top(), std::max(Width(), 0), std::max(Height(), 0));
         } else {
             // The platform's own sizing: a descendant's SetBounds may ask for the widget.

@@ -14,7 +14,10 @@ void TEdit::CreateParams(TCreateParams& params) {
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
     TControlStyle style = ControlStyle();
     SetControlStyle(style << csOpaque);
-    SetAutoSize(true);
+    // A fresh label's size, as the platform gives it; the first change of
+    // text or font measures it.
+    SetBounds(0, 0, 65, 17);
+    TGraphicControl::SetAutoSize(true);
 }
 
 void TCustomLabel::SetAlignment(TAlignment value) {
@@ -167,7 +170,12 @@ void TCustomLabel::Paint() {
 }
 
 void TCustomLabel::DoDrawText(TRect& rect, int flags) {
-    const UnicodeString text = GetLabelText();
+    UnicodeString text = GetLabelText();
+    // An empty text (or a lone prefix) measures as one line of the font, so
+    // that an auto-sized label keeps the height its later text needs.
+    if ((flags & DT_CALCRECT) != 0 && (text.empty() || (showAccelChar_ && text == L"&"))) {
+        text += L" ";
+    }
     const UINT format = static_cast<UINT>(flags) | EllipsisFlag(ellipsisPosition_);
     TCanvas* canvas = Canvas();
     canvas->Font()->Assign(Font());

@@ -26,7 +26,8 @@ protected:
 
 class TCustomLabel : public TGraphicControl {
 public:
-    // Auto-sized, left-aligned at the top, one line, prefixes shown, opaque.
+    // 65 x 17, auto-sized, left-aligned at the top, one line, prefixes
+    // shown, opaque.
     explicit TCustomLabel(TComponent* owner);
     const char* ClassName() const override { return "TCustomLabel"; }
 
@@ -65,9 +66,10 @@ protected:
     // Fills with Color unless Transparent, moves the text down for tlCenter
     // and tlBottom by the measured height, then DoDrawText.
     void Paint() override;
-    // Measures (rect receives the size) when flags has DT_CALCRECT, else
-    // draws the label text into rect on Canvas with the label's font, grey
-    // when disabled. The ellipsis flag of EllipsisPosition is added.
+    // Measures (rect receives the size; an empty text is one line of the
+    // font) when flags has DT_CALCRECT, else draws the label text into rect
+    // on Canvas with the label's font, grey when disabled. The ellipsis flag
+    // of EllipsisPosition is added.
     virtual void DoDrawText(TRect& rect, int flags);
     void FontChanged(TObject* sender) override;
 

@@ -175,6 +175,15 @@ TEST(VqCustomControl, MovesArmTrackingOncePerVisitAndAgainDuringAPress) {
     for (const std::string& text : seams.debugTexts) EXPECT_EQ("TrackMouseEvent", text);
 }
 
+// Repeated on, the mouse moved in and the left button pressed at (5, 5).
+HWND PressLeftOnRepeating(HiddenProbe& control) {
+    control.SetRepeated(true);
+    const HWND window = control.Handle();
+    SendMessageW(window, WM_MOUSEMOVE, 0, Position(5, 5));
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, Position(5, 5));
+    return window;
+}
+
 // A hover repeats the press of the first held button (left, right, middle)
 // and re-arms: with the left button the wait shrinks by 20 down to 20 ms,
 // otherwise it is 200 ms again. Moves with the left button keep the wait.
@@ -182,10 +191,7 @@ TEST(VqCustomControl, HoverRepeatsTheHeldButtonAtShrinkingIntervals) {
     testsupport::RecordingSeams seams;
     Log log;
     HiddenProbe control(log);
-    control.SetRepeated(true);
-    const HWND window = control.Handle();
-    SendMessageW(window, WM_MOUSEMOVE, 0, Position(5, 5));
-    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, Position(5, 5));
+    const HWND window = PressLeftOnRepeating(control);
     ASSERT_EQ(1u, seams.trackings.size());
     EXPECT_EQ(static_cast<DWORD>(TME_LEAVE | TME_HOVER), seams.trackings[0].dwFlags);
 
@@ -238,6 +244,38 @@ TEST(VqCustomControl, HoverRepeatsTheHeldButtonAtShrinkingIntervals) {
     SendMessageW(window, WM_MOUSELEAVE, 0, 0);
     SendMessageW(window, WM_MOUSEMOVE, 0, Position(6, 6));
     EXPECT_EQ(200u, seams.trackings.back().dwHoverTime);
+}
+
+// A release of any button sets the wait back to 200 by itself: the next
+// arming comes from a move with the left button held, which keeps the wait.
+TEST(VqCustomControl, AReleaseSetsTheHoverWaitBackTo200) {
+    struct Case {
+        const char* name;
+        UINT release;
+        WPARAM keysAfter;  // buttons still held after the release
+        bool leaveFirst;   // the next move is an entry
+    };
+    const Case cases[] = {
+        {"left release, then an entry with the left button held", WM_LBUTTONUP, 0, true},
+        {"right release during the left press", WM_RBUTTONUP, MK_LBUTTON, false},
+        {"middle release during the left press", WM_MBUTTONUP, MK_LBUTTON, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::RecordingSeams seams;
+        Log log;
+        HiddenProbe control(log);
+        const HWND window = PressLeftOnRepeating(control);
+        for (int i = 0; i < 3; ++i) SendMessageW(window, WM_MOUSEHOVER, MK_LBUTTON, Position(5, 5));
+        ASSERT_EQ(140u, seams.trackings.back().dwHoverTime);
+        SendMessageW(window, c.release, c.keysAfter, Position(5, 5));
+        if (c.leaveFirst) SendMessageW(window, WM_MOUSELEAVE, 0, 0);
+        const size_t armed = seams.trackings.size();
+        SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, Position(6, 6));
+        ASSERT_EQ(armed + 1, seams.trackings.size());
+        EXPECT_EQ(200u, seams.trackings.back().dwHoverTime);
+        ReleaseCapture();
+    }
 }
 
 // WM_CAPTURECHANGED ends the press: a later move inside no longer re-arms.
@@ -460,6 +498,8 @@ TEST(VqCustomControl, RepaintRequestsAreCounted) {
     }
 }
 
+// The first use sizes the control to the widget; only a widget of 0 x 0
+// takes the size that the control has already.
 TEST(VqCustomControl, TheFirstUseOfTheWidgetSizesOneByTheOther) {
     Log log;
     {
@@ -469,15 +509,24 @@ TEST(VqCustomControl, TheFirstUseOfTheWidgetSizesOneByTheOther) {
         EXPECT_EQ((TRect(0, 0, 40, 20)), control.BoundsRect());
         EXPECT_EQ(&control, control.GetWidget()->Host());
     }
-    {
-        SCOPED_TRACE("control sized first: the widget takes its size");
-        ProbeControl control(log, nullptr, clRed, 0, 0);
+    // The control sized to 60 x 25 first.
+    const struct {
+        const char* name;
+        int widgetWidth, widgetHeight;
+        int width, height;
+    } sizedFirst[] = {
+        {"widget of 0 x 0: it takes the control's size", 0, 0, 60, 25},
+        {"widget with a size: the control takes the widget's", 40, 20, 40, 20},
+    };
+    for (const auto& c : sizedFirst) {
+        SCOPED_TRACE(c.name);
+        ProbeControl control(log, nullptr, clRed, c.widgetWidth, c.widgetHeight);
         control.SetBounds(20, 30, 60, 25);
         ASSERT_FALSE(control.HasWidget());
         control.GetWidget();
-        EXPECT_EQ((TRect(20, 30, 80, 55)), control.BoundsRect());
-        EXPECT_EQ(60, control.GetWidget()->Width());
-        EXPECT_EQ(25, control.GetWidget()->Height());
+        EXPECT_EQ((TRect(20, 30, 20 + c.width, 30 + c.height)), control.BoundsRect());
+        EXPECT_EQ(c.width, control.GetWidget()->Width());
+        EXPECT_EQ(c.height, control.GetWidget()->Height());
     }
     {
         SCOPED_TRACE("AdjustSizeToWidget follows the widget");

@@ -75,6 +75,8 @@ TEST(VqCustomProgressBar, PixelsToPositionTruncatesTowardZeroAndClamps) {
         {0, 100, 198, 198, 100}, {0, 100, 198, 250, 100}, {0, 100, 198, -5, 0},
         {-10, 10, 7, 3, 0},  // -0.93 truncated toward zero, not -1
         {0, 100, 0, 50, 0},     {30, 100, 0, 50, 30},    {100, 30, 0, 50, 30},   // Max wins when Max < Min
+        {100, 30, 198, 0, 30},  {100, 30, 198, 99, 30},  {100, 30, 198, 198, 30}, {100, 30, 198, -40, 30},
+        {100, 30, 198, 400, 30},
         {INT_MIN, INT_MAX, 200, 100, 0}, {INT_MIN, INT_MAX, 200, 200, INT_MAX},
     };
     for (const Case& c : cases) {

@@ -75,6 +75,7 @@ bool SameArea(TBitmap& a, TBitmap& b) {
 
 TEST(TLabel, StartsWithThePlatformsSettings) {
     TLabel label(nullptr);
+    EXPECT_EQ(TRect(0, 0, 65, 17), label.BoundsRect());
     EXPECT_TRUE(label.AutoSize());
     EXPECT_EQ(taLeftJustify, label.Alignment());
     EXPECT_EQ(tlTop, label.Layout());
@@ -119,6 +120,41 @@ TEST(TLabel, AutoSizeTakesTheMeasuredSizeOfTheText) {
     shown.SetCaption(L"R&D");
     data.SetCaption(L"R&D");
     EXPECT_GT(data.Width(), shown.Width());
+}
+
+// An empty caption (or a lone prefix) is one line of the font high, so a
+// label made empty and then cut to a width (the status line) shows the
+// text it gets later.
+TEST(TLabel, AnEmptyCaptionMeasuresAsOneLineOfItsFont) {
+    TLabel reference(nullptr);
+    SetArial(reference.Font());
+    const int lineHeight = Measure(reference.Font(), L"Ag", DT_EXPANDTABS).Height();
+    ASSERT_GT(lineHeight, 0);
+    const struct {
+        const char* name;
+        const wchar_t* text;
+        bool showAccelChar;
+    } cases[] = {
+        {"empty", L"", true},
+        {"empty, prefixes off", L"", false},
+        {"a lone prefix", L"&", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLabel label(nullptr);
+        label.SetShowAccelChar(c.showAccelChar);
+        label.SetCaption(L"x");
+        label.SetCaption(c.text);
+        SetArial(label.Font());
+        EXPECT_EQ(lineHeight, label.Height());
+        EXPECT_GT(label.Width(), 0);
+    }
+    TLabel status(nullptr);
+    SetArial(status.Font());
+    status.SetEllipsisPosition(epEndEllipsis);
+    status.SetWidth(270);
+    EXPECT_EQ(270, status.Width());
+    EXPECT_EQ(lineHeight, status.Height());
 }
 
 TEST(TLabel, AdjustBoundsMeasuresWithTheWordWrapAndPrefixFlags) {

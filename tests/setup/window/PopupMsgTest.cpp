@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../gui/graphics/PngFixture.h"
 #include "GdiplusSession.h"
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
@@ -289,8 +290,8 @@ private:
 };
 
 // Without its picture the box is reported, then made as large as its
-// controls need (at least the form's own 347 x 240) with a plain fill, so
-// that its close button can still be reached and clicked.
+// controls need with a margin (at least the form's own 347 x 240) with a
+// plain fill, so that its close button can still be reached and clicked.
 TEST_F(PopupMsgTest, WithoutItsPictureTheBoxHoldsAllItsControls) {
     const std::wstring picture = ImagePath(L"popup\\popup_01.png");
     std::unique_ptr<TMsgDlg> box;
@@ -309,11 +310,12 @@ TEST_F(PopupMsgTest, WithoutItsPictureTheBoxHoldsAllItsControls) {
         const TRect bounds = box->Controls(i)->BoundsRect();
         EXPECT_GE(bounds.Left, 0);
         EXPECT_GE(bounds.Top, 0);
+        if (box->Controls(i) == box->Background) continue;
         right = std::max<int>(right, bounds.Right);
         bottom = std::max<int>(bottom, bounds.Bottom);
     }
-    EXPECT_EQ(std::max(347, right), box->Width());
-    EXPECT_EQ(std::max(240, bottom), box->Height());
+    EXPECT_EQ(std::max(347, right + 10), box->Width());
+    EXPECT_EQ(std::max(240, bottom + 10), box->Height());
     EXPECT_GE(box->Width(), 351 + box->CloseButton()->Width());
     EXPECT_GT(box->CloseButton()->Width(), 0);
     EXPECT_EQ((Screen->Width() - box->Width()) / 2, box->Left());
@@ -327,6 +329,112 @@ TEST_F(PopupMsgTest, WithoutItsPictureTheBoxHoldsAllItsControls) {
     box->SetModalResult(mrNone);
     Click(box->CloseButton());
     EXPECT_EQ(mrCancel, box->ModalResult());
+}
+
+// Replaces a shipped image for a while with other bytes.
+class ReplacedImage {
+public:
+    ReplacedImage(const std::wstring& path, const std::string& bytes) : hidden_(path) {
+        written_ = hidden_.moved() && testsupport::WriteFileBytes(testsupport::Narrow(path), bytes);
+        path_ = path;
+    }
+    ~ReplacedImage() {
+        if (written_) DeleteFileW(path_.c_str());
+    }
+    ReplacedImage(const ReplacedImage&) = delete;
+    ReplacedImage& operator=(const ReplacedImage&) = delete;
+    bool written() const { return written_; }
+
+private:
+    HiddenImage hidden_;
+    std::wstring path_;
+    bool written_ = false;
+};
+
+// Every control of the box inside it, at least the margin away from its
+// right and bottom edges; false (with the reason) otherwise.
+::testing::AssertionResult HoldsItsControls(TMsgDlg& box, int margin) {
+    int right = 0;
+    int bottom = 0;
+    for (int i = 0; i < box.ControlCount(); ++i) {
+        TControl* control = box.Controls(i);
+        if (control == box.Background) continue;
+        if (control->Left() < 0 || control->Top() < 0) return ::testing::AssertionFailure() << control->ClassName();
+        right = std::max(right, control->Left() + control->Width());
+        bottom = std::max(bottom, control->Top() + control->Height());
+    }
+    if (box.Width() < right + margin || box.Height() < bottom + margin) {
+        return ::testing::AssertionFailure() << box.Width() << " x " << box.Height() << " for controls up to " << right
+                                             << ", " << bottom;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A picture that loads but is too small for the box's controls: the box
+// grows to hold them with a margin, the picture at its top left, centred
+// on the screen, and its buttons answer.
+TEST_F(PopupMsgTest, APictureTooSmallForItsControlsGivesThemRoom) {
+    const std::wstring picture = ImagePath(L"popup\\popup_01.png");
+    for (const SIZE size : {SIZE{1, 1}, SIZE{200, 100}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        const pngfixture::Rgba colour{200, 40, 90, 255};
+        ReplacedImage replaced(picture, pngfixture::EncodeRgba(size.cx, size.cy,
+                                                               std::vector<pngfixture::Rgba>(static_cast<size_t>(size.cx * size.cy), colour)));
+        ASSERT_TRUE(replaced.written());
+        TMsgDlg box(Application);
+        EXPECT_TRUE(seams_.boxes.empty());
+        EXPECT_TRUE(HoldsItsControls(box, 10));
+        EXPECT_EQ(std::max(0, (Screen->Width() - box.Width()) / 2), box.Left());
+        EXPECT_EQ(std::max(0, (Screen->Height() - box.Height()) / 2), box.Top());
+        TBitmap* background = box.Background->Picture()->Bitmap();
+        EXPECT_EQ(box.Width(), background->Width());
+        EXPECT_EQ(box.Height(), background->Height());
+        const Bgra corner = probe::Get(*background, 0, 0);
+        EXPECT_EQ((Bgra{90, 40, 200, corner.a}), corner);
+
+        box.SetMessage("Restart", "Restart now?", 1);
+        box.SetModalResult(mrNone);
+        Click(box.OkButton());
+        EXPECT_EQ(mrOk, box.ModalResult());
+        box.SetModalResult(mrNone);
+        Click(box.CloseButton());
+        EXPECT_EQ(mrCancel, box.ModalResult());
+    }
+}
+
+// Without any of its pictures the box's buttons keep a face of their place
+// in the layout, opaque enough to be hit, and answer.
+TEST_F(PopupMsgTest, WithoutAnyPictureItsButtonsKeepTheirPlaces) {
+    std::vector<std::unique_ptr<HiddenImage>> hidden;
+    for (const wchar_t* name : {L"popup\\popup_01.png", L"x\\x_n.png", L"x\\x_d.png", L"x\\x_o.png", L"button\\n.png",
+                                L"button\\d.png", L"button\\o.png", L"button\\un.png"}) {
+        hidden.push_back(std::make_unique<HiddenImage>(ImagePath(name)));
+        ASSERT_TRUE(hidden.back()->moved()) << testsupport::Narrow(name);
+    }
+    TMsgDlg box(Application);
+    hidden.clear();
+    EXPECT_EQ(13u, seams_.boxes.size());  // the background, then four per button
+    EXPECT_EQ(TRect(351, 4, 351 + 32, 4 + 24), box.CloseButton()->BoundsRect());
+    EXPECT_EQ(TRect(113, 156, 113 + 120, 156 + 30), box.OkButton()->BoundsRect());
+    EXPECT_EQ(TRect(245, 156, 245 + 120, 156 + 30), box.CancelButton()->BoundsRect());
+    EXPECT_TRUE(HoldsItsControls(box, 10));
+
+    box.SetMessage("Restart", "Restart now?", 1);
+    const struct {
+        const char* name;
+        VqButton* button;
+        TModalResult result;
+    } clicks[] = {
+        {"yes", box.OkButton(), mrOk},
+        {"no", box.CancelButton(), mrCancel},
+        {"close", box.CloseButton(), mrCancel},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        box.SetModalResult(mrNone);
+        Click(c.button);
+        EXPECT_EQ(c.result, box.ModalResult());
+    }
 }
 
 // Drives a modal loop: each timer tick runs the next step (a step that

@@ -19,23 +19,7 @@
 namespace {
 
 using windowtest::App;
-
-// Runs one probe of this program (copied to folder when given) and fails
-// with the probe's own report when it fails.
-void RunProbe(const std::string& name, const std::string& arguments, const std::string& folder = "") {
-    const std::string self = testsupport::ProgramFolder() + "window_tests.exe";
-    std::string program = self;
-    if (!folder.empty()) {
-        program = folder + "window_tests.exe";
-        ASSERT_TRUE(testsupport::CopyFileTo(self, program));
-    }
-    testsupport::TempDir out;
-    const std::string report = out / "report.xml";
-    const int code = testsupport::RunAndWait("\"" + program + "\" --gtest_also_run_disabled_tests --gtest_filter=Probe." +
-                                             name + " --gtest_output=xml:" + report + " " + arguments);
-    EXPECT_EQ(0, code) << testsupport::ReadFileBytes(report);
-    EXPECT_NE(std::string::npos, testsupport::ReadFileBytes(report).find("tests=\"1\"")) << "probe did not run";
-}
+using windowtest::RunProbe;
 
 // ---- uninstall mode ("-u"): nothing checked, Uninstall captions, the
 // package version hidden and the header refusing to resize any column.
@@ -114,6 +98,29 @@ TEST(Probe, DISABLED_WithoutPictures) {
     EXPECT_EQ(corner.r, middle.r);
     EXPECT_EQ(corner.g, middle.g);
     EXPECT_EQ(corner.b, middle.b);
+
+    // Every button keeps a face of its place in the layout, and answers.
+    const struct {
+        const char* name;
+        VqButton* button;
+        int width;
+        int height;
+    } places[] = {
+        {"close", form->CloseButton, 32, 24},      {"minimize", form->MinimizeButton, 32, 24},
+        {"clear all", form->ClearAllButton, 120, 30}, {"select all", form->SelectAllButton, 120, 30},
+        {"install", form->InstallButton, 120, 30},  {"leave", form->LeaveButton, 120, 30},
+        {"browse", form->BrowseButton, 70, 30},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.width, p.button->Width());
+        EXPECT_EQ(p.height, p.button->Height());
+    }
+    VqButton* leave = form->LeaveButton;
+    const LPARAM middleOfLeave = MAKELPARAM(leave->Width() / 2, leave->Height() / 2);
+    SendMessageW(leave->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, middleOfLeave);
+    SendMessageW(leave->Handle(), WM_LBUTTONUP, 0, middleOfLeave);
+    EXPECT_EQ(nullptr, form->AppListView);
 }
 
 TEST(MissingPicturesTest, WindowHoldsItsControlsWithAPlainFill) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "setup/window/Main.h"
 #include "tests/doubles/common/DoubleRecord.h"
 
@@ -75,6 +77,21 @@ std::map<std::string, std::string> ReadRecord(const std::string& path) {
         if (equals != std::string::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
     }
     return record;
+}
+
+void RunProbe(const std::string& name, const std::string& arguments, const std::string& folder) {
+    const std::string self = testsupport::ProgramFolder() + "window_tests.exe";
+    std::string program = self;
+    if (!folder.empty()) {
+        program = folder + "window_tests.exe";
+        ASSERT_TRUE(testsupport::CopyFileTo(self, program));
+    }
+    testsupport::TempDir out;
+    const std::string report = out / "report.xml";
+    const int code = testsupport::RunAndWait("\"" + program + "\" --gtest_also_run_disabled_tests --gtest_filter=Probe." +
+                                             name + " --gtest_output=xml:" + report + " " + arguments);
+    EXPECT_EQ(0, code) << testsupport::ReadFileBytes(report);
+    EXPECT_NE(std::string::npos, testsupport::ReadFileBytes(report).find("tests=\"1\"")) << "probe did not run";
 }
 
 DriverResources::DriverResources() : folder_(testsupport::ProgramFolder() + "DrvResource\\") {

@@ -64,6 +64,11 @@ private:
     vq::FirmwareTableFunction saved_;
 };
 
+// Runs the disabled test "Probe.<name>" of this program again as a program
+// of its own, with the arguments (and copied to folder when given, so that
+// it finds that folder's resources); fails with the probe's own report.
+void RunProbe(const std::string& name, const std::string& arguments, const std::string& folder = "");
+
 // One application of the suite: its sub key and its "AppSetup.ini" lines.
 struct App {
     std::string subKey;
