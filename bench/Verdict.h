@@ -12,11 +12,11 @@ namespace bench {
 // that a figure just above its goal never reads "missed by 0 %".
 inline bool PrintVerdict(const char* figure, double measured, double goal, const char* unit) {
     if (measured <= goal) {
-        std::printf("verdict: %s %.2f%s, goal at most %.2f%s: goal met\n", figure, measured, unit, goal, unit);
+        std::printf("verdict: %s: %.2f%s, goal at most %.2f%s: goal met\n", figure, measured, unit, goal, unit);
         return true;
     }
     const double percent = std::ceil((measured - goal) * 100.0 / goal);
-    std::printf("verdict: %s %.2f%s, goal at most %.2f%s: goal missed by %.0f %%\n", figure, measured, unit, goal,
+    std::printf("verdict: %s: %.2f%s, goal at most %.2f%s: goal missed by %.0f %%\n", figure, measured, unit, goal,
                 unit, percent);
     return false;
 }
