@@ -5,7 +5,7 @@
 // prescribes (the engine's settling pause and service polls, the closing
 // step's pauses) are counted, not slept, so what is measured is the time
 // the run costs beyond them.
-//   tools/wine-run bin/UninstallBench.exe [rounds]
+//   bash tools/bench-uninstall [--rounds N]   (runs bin/UninstallBench.exe [rounds])
 // Prints one line per round and a summary; every figure line ends in "ms".
 // The last line is the verdict on the goal: at most 50 ms per application.
 #include <windows.h>
