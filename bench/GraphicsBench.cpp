@@ -3,6 +3,8 @@
 // plain copy of the same region as its yardstick. Prints the median of
 // repeated draws. The two draws of each pair alternate, so that both see the
 // same load of the machine and their ratio holds even when it changes.
+// Ends with a verdict line per figure: the glow may cost at most 1.3 times
+// the plain caption; the blend has no goal of its own.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Verdict.h"
 #include "gui/Painter/TextPainter.h"
 #include "gui/graphics/image.h"
 
@@ -126,5 +129,8 @@ int main() {
     std::printf("plain copy 740 x 540, 32 to 24 bits:                            %8.3f ms per draw\n",
                 window.second);
     std::printf("(medians of repeated draws)\n");
+    bench::PrintVerdict("glowing caption radius 8 / the same caption radius 0", captions.first / captions.second,
+                        1.3, "x");
+    bench::PrintNoGoal("BlendPixels 740 x 540 / plain copy");
     return 0;
 }

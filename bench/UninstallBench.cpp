@@ -5,8 +5,9 @@
 // prescribes (the engine's settling pause and service polls, the closing
 // step's pauses) are counted, not slept, so what is measured is the time
 // the run costs beyond them.
-//   tools/wine-run bin/UninstallBench.exe [rounds]
+//   bash tools/bench-uninstall [--rounds N]   (runs bin/UninstallBench.exe [rounds])
 // Prints one line per round and a summary; every figure line ends in "ms".
+// The last line is the verdict on the goal: at most 50 ms per application.
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Verdict.h"
 #include "platform/Seams.h"
 #include "platform/vcl/Forms.h"
 #include "setup/engine/SetupManager.h"
@@ -23,6 +25,8 @@
 namespace {
 
 const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II";
+// What one application's silent uninstall may cost beyond its prescribed pauses.
+const double kGoalMsPerApp = 50.0;
 
 struct DemoApp {
     const char* name;
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
     }
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey);
     std::sort(perApp.begin(), perApp.end());
-    std::printf("silent uninstall, median per application (goal 50 ms): %.1f ms\n", perApp[perApp.size() / 2]);
+    const double median = perApp[perApp.size() / 2];
+    std::printf("silent uninstall, median per application (goal 50 ms): %.1f ms\n", median);
+    bench::PrintVerdict("silent uninstall, median per application", median, kGoalMsPerApp, " ms");
     return 0;
 }

@@ -81,6 +81,24 @@ function(korvane_program name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_SYSLIBS})
+  if(NOT KORVANE_BUILD_TESTS)
+    korvane_strip(${name})
+  endif()
+endfunction()
+
+# The shipped programs carry no symbols or debug sections (the static
+# runtime brings its own). They are kept, for a debugger, in
+# symbols/<program>.debug beside bin/, which ships nothing of them; the
+# program names that file through its debug link.
+function(korvane_strip target)
+  set(symbols ${CMAKE_BINARY_DIR}/symbols/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/symbols
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${symbols} $<TARGET_FILE:${target}>
+    COMMENT "Stripping ${target}, its symbols into symbols/"
+    VERBATIM)
 endfunction()
 
 # A stand-in program or DLL for the outside world, built into bin/doubles/.

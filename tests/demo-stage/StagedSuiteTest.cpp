@@ -52,20 +52,37 @@ protected:
     void TearDown() override { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey); }
 };
 
+// The install window's three cases, as --window-cases seeds them: the
+// package registrations of the update and of the new application, and the
+// update's installed copy, which has no uninstall value and so is no entry.
 TEST_F(StagedSuiteTest, SuiteKeyNamesEveryApplicationFolderAndUninstallProgram) {
     EXPECT_EQ("Korvane3.exe", ReadSuiteText("", "ExeName"));
     EXPECT_EQ("<missing>", ReadSuiteText("", "RootPath"));
-    for (const char* app : {"Tarsel", "Skylet", "Farlet", "Brimwatch", "Quillfan"}) {
-        SCOPED_TRACE(app);
-        const std::string folder = stage + "Applications\\" + app;
-        EXPECT_EQ(folder, ReadSuiteText(app, "AppSetup"));
-        EXPECT_EQ(folder + "\\Uninstall.exe", ReadSuiteText(app, "Uninstall"));
+    const std::string apps = stage + "Applications\\";
+    const struct {
+        const char* subKey;
+        std::string appSetup;
+        std::string uninstall;
+    } rows[] = {
+        {"Tarsel", apps + "Tarsel", apps + "Tarsel\\Uninstall.exe"},
+        {"Skylet", apps + "Skylet", apps + "Skylet\\Uninstall.exe"},
+        {"Farlet", apps + "Farlet", apps + "Farlet\\Uninstall.exe"},
+        {"Brimwatch", apps + "Brimwatch", "<missing>"},
+        {"BrimwatchPackage", apps + "Brimwatch\\Package", apps + "Brimwatch\\Uninstall.exe"},
+        {"QuillfanPackage", apps + "Quillfan\\Package", apps + "Quillfan\\Uninstall.exe"},
+        {"Quillfan", "<missing>", "<missing>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.subKey);
+        EXPECT_EQ(row.appSetup, ReadSuiteText(row.subKey, "AppSetup"));
+        EXPECT_EQ(row.uninstall, ReadSuiteText(row.subKey, "Uninstall"));
     }
 }
 
-// The real catalogue over the staged suite: four applications, all
-// installed, the core kept apart, the package setup program found.
-TEST_F(StagedSuiteTest, CatalogueSeesFourApplicationsAndTheCore) {
+// The real catalogue over the staged suite: four applications, the core
+// kept apart, each in the state the window shows (installed at the package
+// version, an update, not installed yet), the package setup program found.
+TEST_F(StagedSuiteTest, CatalogueSeesTheWindowsThreeCases) {
     CSetupManager manager;
     EXPECT_FALSE(manager.IsSuiteInstalled());
     ASSERT_EQ(4u, manager.GetAppCount());
@@ -74,11 +91,14 @@ TEST_F(StagedSuiteTest, CatalogueSeesFourApplicationsAndTheCore) {
         std::string name;
         double size;
         int downgradeNotify;
+        std::string version;
+        std::string installedVersion;
     };
-    const std::map<std::string, Expected> expected = {{"Skylet", {"Skylet", 35.0, 0}},
-                                                      {"Farlet", {"Farlet", 12.5, 1}},
-                                                      {"Brimwatch Monitor", {"Brimwatch", 48.0, 0}},
-                                                      {"Quillfan Fan Control", {"Quillfan", 7.0, 0}}};
+    const std::map<std::string, Expected> expected = {
+        {"Skylet", {"Skylet", 35.0, 0, "2.1.0", "2.1.0"}},
+        {"Farlet", {"Farlet", 12.5, 1, "1.4.2", "1.4.2"}},
+        {"Brimwatch Monitor", {"Brimwatch", 48.0, 0, "3.0.1", "3.0.0"}},
+        {"Quillfan Fan Control", {"Quillfan", 7.0, 0, "1.10", ""}}};
     std::set<std::string> seen;
     for (unsigned i = 0; i < manager.GetAppCount(); ++i) {
         const _KORVANE_APP_INFOW info = manager.GetAppInfo(static_cast<int>(i));
@@ -90,8 +110,8 @@ TEST_F(StagedSuiteTest, CatalogueSeesFourApplicationsAndTheCore) {
         EXPECT_EQ(e.name, Narrow(info.Name));
         EXPECT_DOUBLE_EQ(e.size, info.Size);
         EXPECT_EQ(e.downgradeNotify, info.DowngradeNotify);
-        EXPECT_FALSE(Narrow(info.Version).empty());
-        EXPECT_EQ(Narrow(info.Version), Narrow(info.InstalledVersion));  // shown as installed
+        EXPECT_EQ(e.version, Narrow(info.Version));
+        EXPECT_EQ(e.installedVersion, Narrow(info.InstalledVersion));
     }
     EXPECT_EQ(4u, seen.size());
 
@@ -107,10 +127,10 @@ TEST_F(StagedSuiteTest, CatalogueSeesFourApplicationsAndTheCore) {
 // A staged application's uninstall double needs no response file: the
 // silent uninstall through the catalogue is done at once.
 TEST_F(StagedSuiteTest, StagedUninstallCompletesWithoutResponseFile) {
-    const std::string folder = stage + "Applications\\Quillfan\\";
+    const std::string folder = stage + "Applications\\Skylet\\";
     DeleteFileA((folder + "uninstall-record.txt").c_str());
     CSetupManager manager;
-    EXPECT_EQ(UNINSTALL_DONE, manager.Execute(L"Quillfan", false));
+    EXPECT_EQ(UNINSTALL_DONE, manager.Execute(L"Skylet", false));
     const auto record = doubles::ReadRecordMap(folder + "uninstall-record.txt");
     EXPECT_EQ(1u, record.count("Arguments"));
     DeleteFileA((folder + "uninstall-record.txt").c_str());

@@ -13,7 +13,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-bash "$repo/tools/stage-demo-suite" "$build" "$target"
+bash "$repo/tools/stage-demo-suite" --window-cases "$build" "$target"
 
 for file in Suite/Setup.exe Suite/version.ini Suite/DrvResource/Io/ZnIoIns.exe Suite/DrvResource/QDRV/qdIns.exe \
             Suite/DrvResource/SupportFunc.dll Suite/DrvResource/BoardWmi.dll Suite/ZentraAPP/ZentraSetup.exe \
@@ -25,14 +25,23 @@ if [ -d "$repo/package/LangFiles" ]; then
   [ -d "$target/Suite/LangFiles" ] || fail "package/LangFiles not staged"
   [ ! -e "$target/Suite/CMakeLists.txt" ] || fail "the package's build file was staged"
 fi
+# Installed at the package version, an update (the package beside the
+# installed copy), and one not installed yet (its package only).
+for file in Tarsel/AppSetup.ini Skylet/AppSetup.ini Farlet/AppSetup.ini Brimwatch/AppSetup.ini \
+            Brimwatch/Package/AppSetup.ini Quillfan/Package/AppSetup.ini; do
+  [ -f "$target/Applications/$file" ] || fail "missing $file"
+done
+[ ! -e "$target/Applications/Quillfan/AppSetup.ini" ] || fail "Quillfan, not installed yet, has an installed copy"
 for app in Tarsel Skylet Farlet Brimwatch Quillfan; do
-  [ -f "$target/Applications/$app/AppSetup.ini" ] || fail "missing $app/AppSetup.ini"
   [ -f "$target/Applications/$app/Uninstall.exe" ] || fail "missing $app/Uninstall.exe"
   [ ! -e "$target/Applications/$app/setup.iss" ] || fail "$app has a response file"
 done
+# The suite's main program where the install run's "Korvane 3" link points.
+main_program="$WINEPREFIX/drive_c/Program Files/ZENTRA/Korvane III/Korvane3.exe"
+[ -f "$main_program" ] || fail "no Korvane3.exe in the default destination folder"
 
 # The seeded key, as the prefix's own registry tool sees it.
-query="$(WINEDEBUG=-all timeout 60 wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Quillfan' </dev/null 2>/dev/null | tr -d '\r')"
+query="$(WINEDEBUG=-all timeout 60 wine reg query 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\QuillfanPackage' </dev/null 2>/dev/null | tr -d '\r')"
 grep -q 'Applications\\Quillfan\\Uninstall.exe' <<<"$query" || fail "Quillfan's Uninstall value not seeded: $query"
 
 # A second run starts again from scratch: files, key, and what an install
@@ -45,7 +54,9 @@ mkdir -p "$data" "$links"
 touch "$data/lock" "$links/Setup.lnk"
 WINEDEBUG=-all timeout 60 wine reg add 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' /f </dev/null >/dev/null 2>&1
 WINEDEBUG=-all timeout 60 wine reg add "$entry" /v DisplayName /d "Korvane 3" /f </dev/null >/dev/null 2>&1
-bash "$repo/tools/stage-demo-suite" "$build" "$target" >/dev/null
+rm -f "$main_program"
+bash "$repo/tools/stage-demo-suite" --window-cases "$build" "$target" >/dev/null
+[ -f "$main_program" ] || fail "a second run did not stage Korvane3.exe again"
 [ ! -e "$target/Suite/left-over" ] || fail "a second run kept an earlier file"
 for key in 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' "$entry"; do
   if WINEDEBUG=-all timeout 60 wine reg query "$key" </dev/null >/dev/null 2>&1; then
@@ -54,6 +65,18 @@ for key in 'HKLM\SOFTWARE\ZENTRA\KORVANE_II\Stale' "$entry"; do
 done
 [ ! -e "$data" ] || fail "a second run kept the suite's data folder"
 [ ! -e "$links" ] || fail "a second run kept the Start-menu links"
+
+# Without --window-cases every application is installed at its package
+# version, each under its own sub key with its uninstall program.
+installed="$(dirname "$target")/demo-stage-installed"
+bash "$repo/tools/stage-demo-suite" --no-registry "$build" "$installed" >/dev/null
+for app in Tarsel Skylet Farlet Brimwatch Quillfan; do
+  [ -f "$installed/Applications/$app/AppSetup.ini" ] || fail "default layout: missing $app/AppSetup.ini"
+  grep -q "^\"Uninstall\"=.*Applications\\\\\\\\$app\\\\\\\\Uninstall.exe\"" "$installed/suite.reg" ||
+    fail "default layout: no Uninstall value of $app"
+done
+! grep -q 'Package' "$installed/suite.reg" || fail "default layout: a package registration"
+rm -rf "$installed"
 
 # A folder that is not an earlier staging is refused and left alone.
 other="$(mktemp -d)"
