@@ -112,8 +112,9 @@ private:
 
 class NoFinishing : public RunFinishing {
 public:
-    void InstallComplete(const std::string&, const std::string&) override {}
-    void UninstallComplete(const std::string&) override {}
+    bool InstallComplete(const std::string&, const std::string&) override { return true; }
+    bool UninstallComplete(const std::string&) override { return true; }
+    void RemoveCacheFolder(const std::string&) override {}
 };
 
 }  // namespace

@@ -171,5 +171,6 @@ bool CopyFolder(const char* src, const char* dst) {
     if (dstLength == 0 || dstLength > 258) return false;
     target[dstLength + 1] = '\0';
 
-    return RunShellFileOperation(FO_COPY, pattern, target, kCopyFlags);
+    // The shell reports success for a destination it could not create.
+    return RunShellFileOperation(FO_COPY, pattern, target, kCopyFlags) && IsExistingFolder(target);
 }

@@ -54,26 +54,32 @@ CSetupHelper::~CSetupHelper() {
     delete m_ShortCut;
 }
 
-void CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
-    CopySetupFiles(cacheDir);
+bool CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
+    const bool copied = CopySetupFiles(cacheDir);
     m_ShortCut->Create(rootDir, cacheDir);
-    m_RegUnInstall->Register();
+    const bool registered = m_RegUnInstall->Register();
+    return copied && registered;
 }
 
 void CSetupHelper::UninstallComplete(std::string cacheDir) {
-    m_ShortCut->Remove();
-    m_RegUnInstall->Unregister();
-    DeleteSuiteRegistryKey();
+    RemoveRegistration();
     DeleteCacheFolder(cacheDir);
 }
 
-void CSetupHelper::CopySetupFiles(std::string cacheDir) {
-    CopyFolder(ProgramFolderAnsi().c_str(), cacheDir.c_str());
+bool CSetupHelper::RemoveRegistration() {
+    m_ShortCut->Remove();
+    const bool unregistered = m_RegUnInstall->Unregister();
+    const bool keyDeleted = DeleteSuiteRegistryKey();
+    return unregistered && keyDeleted;
+}
+
+bool CSetupHelper::CopySetupFiles(std::string cacheDir) {
+    return CopyFolder(ProgramFolderAnsi().c_str(), cacheDir.c_str());
 }
 
 void CSetupHelper::DeleteCacheFolder(std::string cacheDir) { DeleteFolder(cacheDir.c_str()); }
 
-void CSetupHelper::DeleteSuiteRegistryKey() { DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSuiteRegistryKey); }
+bool CSetupHelper::DeleteSuiteRegistryKey() { return DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSuiteRegistryKey); }
 
 bool DeleteRegistryTree(HKEY root, const char* subKey) {
     if (!subKey) return false;

@@ -21,16 +21,21 @@ public:
     CSetupHelper& operator=(const CSetupHelper&) = delete;
 
     // Cache copy, Start-menu links, uninstall entry; each step runs whatever
-    // the previous ones achieved. Both folders end with a backslash.
-    void InstallComplete(std::string rootDir, std::string cacheDir);
-    // Links, uninstall entry, suite registry key, cache folder; likewise.
+    // the previous ones achieved. Both folders end with a backslash. False
+    // when the copy or the entry failed: the suite then cannot be removed
+    // through the list of installed programs.
+    bool InstallComplete(std::string rootDir, std::string cacheDir);
+    // RemoveRegistration, then the cache folder; likewise.
     void UninstallComplete(std::string cacheDir);
+    // Links, uninstall entry, suite registry key; false when the entry or
+    // the key stays.
+    bool RemoveRegistration();
 
     // The running program's folder, contents and sub folders, into cacheDir.
-    void CopySetupFiles(std::string cacheDir);
+    bool CopySetupFiles(std::string cacheDir);
     void DeleteCacheFolder(std::string cacheDir);
     // HKEY_LOCAL_MACHINE\SOFTWARE\ZENTRA\KORVANE_II\ with everything below it.
-    void DeleteSuiteRegistryKey();
+    bool DeleteSuiteRegistryKey();
 
 private:
     CRegUnInstall* m_RegUnInstall;

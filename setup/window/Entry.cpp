@@ -24,6 +24,12 @@ SingleInstance::~SingleInstance() {
     if (mutex_ != nullptr) CloseHandle(mutex_);
 }
 
+void SingleInstance::HoldUntilProcessEnds() {
+    // The system closes the handle as the process ends, after everything
+    // else of it has gone.
+    mutex_ = nullptr;
+}
+
 bool SingleInstance::Claim() {
     if (mutex_ != nullptr) return true;
     mutex_ = CreateMutexA(nullptr, TRUE, kSetupMutexName);
@@ -47,6 +53,10 @@ int RunSetupProgram() {
             key.Close();
             return 0;
         }
+        // The windows are destroyed only at the end of the process (their
+        // destructors still start a service and free the catalogue): a
+        // second Setup must not start in that time.
+        instance.HoldUntilProcessEnds();
         Application->Initialize();
         Application->SetMainFormOnTaskBar(true);
         Application->CreateForm(MainForm);

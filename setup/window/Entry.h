@@ -17,7 +17,8 @@ extern const char kSetupMutexName[];
 // cannot be opened, and nothing is counted.
 bool CountProgramStart(tessa::RegAccessor& key);
 
-// Holds the mutex from Claim until the object goes.
+// Holds the mutex from Claim until the object goes (or, once handed on,
+// until the process ends).
 class SingleInstance {
 public:
     SingleInstance() = default;
@@ -27,6 +28,9 @@ public:
 
     // False when another process (or object) already holds the name.
     bool Claim();
+    // Leaves the claimed mutex to the process: it is held until the process
+    // ends, also when this object goes first.
+    void HoldUntilProcessEnds();
 
 private:
     HANDLE mutex_ = nullptr;

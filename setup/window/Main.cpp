@@ -169,9 +169,9 @@ void TMainForm::OnSetupClose(TMessage&) {
 void TMainForm::OnSetupComplete(TMessage&) {
     platform::DebugOutputW(L"m_bSilent");
     if (m_bSilent) return;
-    // After a failed uninstall the message must not claim that all went.
-    const wchar_t* finish = !m_bUninstall ? L"InstallFinish" : m_bRunSucceeded ? L"UninstallFinish"
-                                                                               : L"UninstallIncomplete";
+    // After a failed run the message must not claim that all went.
+    const wchar_t* finish = m_bUninstall ? (m_bRunSucceeded ? L"UninstallFinish" : L"UninstallIncomplete")
+                                         : (m_bRunSucceeded ? L"InstallFinish" : L"InstallIncomplete");
     AskMessageBox(GetLangText(L"MissionComplete"), GetLangText(finish), 0);
     const UnicodeString question = GetLangText(L"RebootTips1") + L"\n" + GetLangText(L"RebootTips2");
     // The run restarts the computer once the package setup program is done.

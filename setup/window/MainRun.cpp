@@ -108,7 +108,10 @@ void TMainForm::RunPackageSetup() {
 void TMainForm::RunSilent(bool found) {
     {
         HelperFinishing finishing(*m_SetupHelper);
-        RunSilentUninstall(&AppListView, *m_SetupManager, finishing, m_bHasArgs, found);
+        // The window hears of the end as in every run; silent, its handler
+        // only writes its diagnostic.
+        RunSilentUninstall(&AppListView, *m_SetupManager, finishing, m_bHasArgs, found,
+                           [this] { Perform(WM_SETUP_COMPELETE, 0, 0); });
     }
     // The end of an orderly shutdown, before any window was shown: the
     // service that the uninstalls stopped runs again, the driver thread's

@@ -67,26 +67,37 @@ bool DeleteNowOrAtRestart(const std::string& path, bool folder) {
     return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
+struct TreeEntry {
+    std::string path;
+    bool folder;
+    bool link;  // a junction or symbolic link: its target lies elsewhere
+};
+
 // Contents first, then the folder itself: the restart carries the scheduled
-// deletions out in the order they were recorded.
+// deletions out in the order they were recorded. A link is removed (or
+// scheduled) as itself and never entered: the delete runs with
+// administrator rights and must not reach what the link points to.
 bool DeleteTree(const std::string& folder) {
     bool ok = true;
-    std::vector<std::pair<std::string, bool>> entries;
+    std::vector<TreeEntry> entries;
     {
         tessa::WinDirTraverser walker;
         walker.Open(folder.c_str(), false);
         for (; !walker.IsDone(); walker.Next()) {
             const WIN32_FIND_DATAA& entry = *walker.GetFindData();
             if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
-            entries.emplace_back(folder + entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+            entries.push_back({folder + entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                               (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
         }
     }  // the search is closed: an open one keeps the folder from going
-    for (const auto& entry : entries) {
-        if (entry.second) {
-            ok = DeleteTree(entry.first + "\\") && ok;
+    for (const TreeEntry& entry : entries) {
+        if (entry.link) {
+            ok = DeleteNowOrAtRestart(entry.path, entry.folder) && ok;
+        } else if (entry.folder) {
+            ok = DeleteTree(entry.path + "\\") && ok;
         } else {
-            SetFileAttributesA(entry.first.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ok = DeleteNowOrAtRestart(entry.first, false) && ok;
+            SetFileAttributesA(entry.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ok = DeleteNowOrAtRestart(entry.path, false) && ok;
         }
     }
     std::string self = folder;
@@ -181,14 +192,17 @@ bool ControlsRunView::ReportComplete(bool succeeded) {
 
 // ---- SetupRun -------------------------------------------------------------
 
-void HelperFinishing::InstallComplete(const std::string& root, const std::string& cache) {
-    helper_.InstallComplete(root, cache);
+bool HelperFinishing::InstallComplete(const std::string& root, const std::string& cache) {
+    return helper_.InstallComplete(root, cache);
 }
 
-void HelperFinishing::UninstallComplete(const std::string& cache) {
+bool HelperFinishing::UninstallComplete(const std::string&) { return helper_.RemoveRegistration(); }
+
+// Not the engine's shell delete: the shell enters links inside the folder.
+void HelperFinishing::RemoveCacheFolder(const std::string& cache) {
+    if (cache.empty()) return;
     LeaveFolder(cache);
-    helper_.UninstallComplete(cache);
-    if (!cache.empty()) ScheduleTreeDeletionAtRestart(cache);
+    ScheduleTreeDeletionAtRestart(cache);
 }
 
 SetupRun::SetupRun(RunView& view, CSetupManager& manager, RunFinishing& finishing, RunMode mode)
@@ -229,10 +243,11 @@ int SetupRun::InstallSelected() {
     const std::string cache = GetSuiteDataFolder();
     platform::DebugOutputW(L"m_SetupHelper->InstallComplete(obj,path);");
     // Without a data folder the copy, its links and the entry pointing at it
-    // would all name a folder that does not exist.
-    if (!cache.empty()) finishing_.InstallComplete(root, cache);
+    // would all name a folder that does not exist: the suite could not be
+    // removed through the list of installed programs, so that is no success.
+    const bool finished = !cache.empty() && finishing_.InstallComplete(root, cache);
     platform::DebugOutputW(L"Complete();");
-    Complete(true);
+    Complete(finished);
     return 0;
 }
 
@@ -270,13 +285,24 @@ int SetupRun::UninstallSelected(bool allChecked) {
         succeeded = succeeded && done;
     }
     // The core goes last, and only when every application went before it:
-    // what stays installed still needs it.
-    if (withCore && succeeded) succeeded = UninstallApp(kCoreAppName, kCoreAppName, false);
+    // what stays installed still needs it. A skipped core step still counts
+    // as done for the bar, which reaches its end with the run.
+    if (withCore && succeeded) {
+        succeeded = UninstallApp(kCoreAppName, kCoreAppName, false);
+    } else if (withCore && !mode_.silent) {
+        ProgressStep();
+    }
     ShowComplete();
 
     // Removing the registry tree would take the registration of an
     // application whose uninstall failed with it.
-    if (mode_.uninstall && allChecked && succeeded) finishing_.UninstallComplete(GetSuiteDataFolder());
+    if (mode_.uninstall && allChecked && succeeded) {
+        const std::string cache = GetSuiteDataFolder();
+        succeeded = finishing_.UninstallComplete(cache);
+        // The cache is the program's own folder on the usual route: its
+        // language files and the package setup program are still needed.
+        cacheToRemove_ = cache;
+    }
     Complete(succeeded);
     return 0;
 }
@@ -300,7 +326,8 @@ void SetupRun::ProgressStep() {
     int position = 0;
     int max = 0;
     view_.StepProgress(position, max);
-    VQ_ASSERT(max != 0);
+    // The window's own check: named as the window's source names it.
+    if (max == 0) platform::AssertionFailed("SetupProgressBar->Max != 0", "Main", __LINE__);
     wchar_t text[32] = {};
     std::swprintf(text, 32, L"%d %%", position * 100 / max);
     view_.SetPercentText(text);
@@ -323,6 +350,8 @@ void SetupRun::Complete(bool succeeded) {
     const bool restart = view_.ReportComplete(succeeded);
     platform::DebugOutputW(L"SendMessage(Handle, WM_SETUP_COMPELETE, 0, 0 );");
     RunPackageSetup();
+    if (!cacheToRemove_.empty()) finishing_.RemoveCacheFolder(cacheToRemove_);
+    cacheToRemove_.clear();
     // Only now: an installer started into a shutting-down system would die.
     if (restart) RebootSystem();
 }
@@ -334,10 +363,12 @@ void SetupRun::RunPackageSetup() {
 // ---- the silent run ---------------------------------------------------------
 
 void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs,
-                        bool found) {
+                        bool found, const std::function<void()>& reportComplete) {
     // Nobody is there to answer: a suite still running ends the run quietly.
-    ControlsRunView view(
-        list, nullptr, nullptr, nullptr, [](bool) {}, [](bool) { return false; });
+    ControlsRunView view(list, nullptr, nullptr, nullptr, [](bool) {}, [&reportComplete](bool) {
+        if (reportComplete) reportComplete();
+        return false;
+    });
     SetupRun run(view, manager, finishing, RunMode{true, true, hasArgs});
     RunOnWorker([&] {
         if (found) {
@@ -354,21 +385,15 @@ bool CloseRunningSuite(DWORD messageTimeoutMs) {
     for (const SuiteWindow& row : kSuiteWindows) {
         const HWND window = FindWindowA(row.className, row.title);
         if (window == nullptr) continue;
-        DWORD_PTR answer = 0;
-        // A program that does not answer would hold the run for good.
-        if (!SendMessageTimeoutA(window, row.message, 0, 0, SMTO_ABORTIFHUNG, messageTimeoutMs, &answer)) {
-            return false;
-        }
+        if (!AskSuiteWindowToClose(window, row.message, messageTimeoutMs)) return false;
         platform::Pause(kSuiteWindowPauseMs);
     }
 
-    DWORD ids[1024] = {};
-    DWORD bytes = 0;
-    if (!EnumProcesses(ids, sizeof(ids), &bytes)) return false;
-    const DWORD count = bytes / sizeof(DWORD);
-    for (DWORD i = 0; i < count; ++i) {
-        if (ids[i] == 0) continue;
-        ScopedHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, ids[i]));
+    std::vector<DWORD> ids;
+    if (!ListProcessIds(ids)) return false;
+    for (const DWORD id : ids) {
+        if (id == 0) continue;
+        ScopedHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, id));
         if (!process) continue;
         const std::wstring name = ProcessModuleName(process.get());
         if (name == L"Korvane3.exe") {
@@ -378,6 +403,29 @@ bool CloseRunningSuite(DWORD messageTimeoutMs) {
         }
     }
     return true;
+}
+
+bool AskSuiteWindowToClose(HWND window, UINT message, DWORD timeoutMs) {
+    DWORD_PTR answer = 0;
+    // A program that does not answer would hold the run for good.
+    if (SendMessageTimeoutA(window, message, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &answer)) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_TIMEOUT && !IsWindow(window);
+}
+
+bool ListProcessIds(std::vector<DWORD>& ids, size_t initialCount) {
+    ids.assign(initialCount == 0 ? 1 : initialCount, 0);
+    for (;;) {
+        DWORD bytes = 0;
+        const DWORD size = static_cast<DWORD>(ids.size() * sizeof(DWORD));
+        if (!EnumProcesses(ids.data(), size, &bytes)) return false;
+        // A full buffer may have cut the list: ask again with more room.
+        if (bytes < size) {
+            ids.resize(bytes / sizeof(DWORD));
+            return true;
+        }
+        ids.assign(ids.size() * 2, 0);
+    }
 }
 
 // ---- data folder and lock file --------------------------------------------
@@ -422,6 +470,7 @@ void WriteModelTypeWmiFrom(const std::wstring& libraryPath) {
     using StatusFunction = BYTE(WINAPI*)(DWORD device, DWORD* status);
     using CloseFunction = void(WINAPI*)();
 
+    if (libraryPath.empty() || PathIsRelativeW(libraryPath.c_str())) return;
     const HMODULE library = LoadLibraryW(libraryPath.c_str());
     if (library == nullptr) return;
     const auto open = reinterpret_cast<OpenFunction>(reinterpret_cast<void*>(GetProcAddress(library, "ZnWMI_Open")));
@@ -468,6 +517,12 @@ void LeaveFolder(const std::string& folder) {
 
 bool ScheduleTreeDeletionAtRestart(const std::string& folder) {
     if (folder.empty() || !PathIsDirectoryA(folder.c_str())) return true;
+    std::string self = folder;
+    if (self.back() == '\\') self.pop_back();
+    const DWORD attributes = GetFileAttributesA(self.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return DeleteNowOrAtRestart(self, true);
+    }
     return DeleteTree(WithBackslash(folder));
 }
 

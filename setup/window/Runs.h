@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/VclString.h"
 
@@ -104,19 +105,27 @@ struct RunMode {
 class RunFinishing {
 public:
     virtual ~RunFinishing() = default;
-    // Both folders end with a backslash and are never empty.
-    virtual void InstallComplete(const std::string& root, const std::string& cache) = 0;
-    // cache may be empty: there is no data folder, which is then left alone.
-    virtual void UninstallComplete(const std::string& cache) = 0;
+    // Both folders end with a backslash and are never empty. False when the
+    // copy into the cache or the uninstall entry failed.
+    virtual bool InstallComplete(const std::string& root, const std::string& cache) = 0;
+    // Links, uninstall entry and the suite's registry key; false when one of
+    // them stays. The cache folder is not touched here: the rest of the run
+    // (the boxes' texts, the package setup program) may still need it.
+    virtual bool UninstallComplete(const std::string& cache) = 0;
+    // The cache folder, once nothing of the run needs it any more; cache may
+    // be empty (there is no data folder), which then does nothing.
+    virtual void RemoveCacheFolder(const std::string& cache) = 0;
 };
 
 class HelperFinishing : public RunFinishing {
 public:
     explicit HelperFinishing(CSetupHelper& helper) : helper_(helper) {}
-    void InstallComplete(const std::string& root, const std::string& cache) override;
-    // Leaves the cache folder first and schedules what of it stays (the
-    // running Setup.exe, when it runs from there) for deletion at restart.
-    void UninstallComplete(const std::string& cache) override;
+    bool InstallComplete(const std::string& root, const std::string& cache) override;
+    bool UninstallComplete(const std::string& cache) override;
+    // Leaves the cache folder first, deletes what it can of it and schedules
+    // what stays (the running Setup.exe, when it runs from there) for
+    // deletion at restart; links inside it are removed, never followed.
+    void RemoveCacheFolder(const std::string& cache) override;
 
 private:
     CSetupHelper& helper_;
@@ -139,7 +148,8 @@ public:
     void ShowPreparing();
     void ShowComplete();
     // Reports the end to the window, runs the package setup program to its
-    // end, and only then restarts the computer when that was asked for.
+    // end, removes the cache folder when a complete uninstall left that to
+    // it, and only then restarts the computer when that was asked for.
     void Complete(bool succeeded);
     void RunPackageSetup();
 
@@ -151,6 +161,7 @@ private:
     CSetupManager& manager_;
     RunFinishing& finishing_;
     RunMode mode_;
+    std::string cacheToRemove_;  // set by a complete uninstall's finishing step
 };
 
 // The silent mode's run once the selection is made (the default one, with
@@ -159,8 +170,10 @@ private:
 // setup program runs. The work runs on a worker while this (the window's)
 // thread handles messages; no control but the list is touched and no box
 // but an uninstall's failure is shown. list: the form's member.
+// reportComplete: the end of the run, called on this thread (the window's
+// handler, which in a silent run only writes its diagnostic); none is fine.
 void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs,
-                        bool found);
+                        bool found, const std::function<void()>& reportComplete = {});
 
 // Time a suite program gets to handle its close message.
 constexpr DWORD kSuiteMessageTimeoutMs = 10000;
@@ -170,6 +183,13 @@ constexpr DWORD kSuiteMessageTimeoutMs = 10000;
 // false when the main program is still running 10 seconds later, the
 // energy-saving shortcut program runs at all, or the list cannot be read.
 bool CloseRunningSuite(DWORD messageTimeoutMs = kSuiteMessageTimeoutMs);
+// Sends a suite window its close message; false only when the program did
+// not answer in time or the window is still there. A window that closed by
+// itself before the message reached it has done what was asked.
+bool AskSuiteWindowToClose(HWND window, UINT message, DWORD timeoutMs);
+// The ids of the running processes, the buffer grown from initialCount
+// until every id fits; false when the list cannot be read.
+bool ListProcessIds(std::vector<DWORD>& ids, size_t initialCount = 1024);
 
 // "<common application data>\ZENTRA\Korvane III\", created on the way;
 // empty when the system has no such folder.
@@ -185,7 +205,10 @@ bool CreateLockFile();
 // "RootPath" of the suite key; nothing when the key cannot be opened.
 void WriteRootPath(std::string root);
 // "Model Type WMI" from the board's WMI library at libraryPath (by default
-// "DrvResource\BoardWmi.dll" next to the program), which stays loaded.
+// "DrvResource\BoardWmi.dll" next to the program), which stays loaded. A
+// relative path is never loaded (the loader's search order would pick a
+// library from elsewhere), so nothing happens when the program's folder is
+// unknown.
 void WriteModelTypeWmi();
 void WriteModelTypeWmiFrom(const std::wstring& libraryPath);
 

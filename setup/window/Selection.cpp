@@ -4,11 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "system/IniAccess.h"
 
+// Room for any double in "%.1f" (sign, up to 309 digits, the point and one
+// decimal) with the unit and the terminator: a figure is never cut.
+constexpr int kRequiredSpaceTextSize = 1 + std::numeric_limits<double>::max_exponent10 + 1 + 2 + 3 + 1;
+
 std::wstring RequiredSpaceText(double megabytes) {
-    char text[64];
+    char text[kRequiredSpaceTextSize];
     std::snprintf(text, sizeof(text), "%.1f MB", megabytes);
     return vq::AnsiToWide(text);
 }

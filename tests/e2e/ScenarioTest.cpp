@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Snapshot.h"
@@ -175,6 +176,78 @@ int CheckedEntries(HWND main, int* count) {
     return checked;
 }
 
+// What the screen shows of a window, as 32-bit pixels.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+
+    bool operator==(const Picture& other) const {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+    // Whether the two pictures agree in the rectangle (window coordinates).
+    bool SameIn(const Picture& other, const RECT& area) const {
+        if (width != other.width || height != other.height) return false;
+        for (LONG y = area.top; y < area.bottom && y < height; ++y) {
+            for (LONG x = area.left; x < area.right && x < width; ++x) {
+                if (pixels[y * width + x] != other.pixels[y * width + x]) return false;
+            }
+        }
+        return true;
+    }
+};
+
+Picture Capture(HWND window) {
+    Picture picture;
+    RECT frame = {};
+    GetWindowRect(window, &frame);
+    picture.width = frame.right - frame.left;
+    picture.height = frame.bottom - frame.top;
+    if (picture.width <= 0 || picture.height <= 0) return Picture();
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, picture.width, picture.height, screen, frame.left, frame.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    picture.pixels.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// The window once it is painted and no button is hovered: the cursor away,
+// and the picture the same for a second.
+Picture SteadyPicture(HWND window) {
+    SetCursorPos(0, 0);
+    Picture last = Capture(window);
+    int unchanged = 0;
+    const DWORD start = GetTickCount();
+    while (unchanged < 10 && GetTickCount() - start < 8000) {
+        Sleep(100);
+        Picture now = Capture(window);
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// The two message boxes of a run as the user saw them.
+struct RunBoxes {
+    Picture completion;
+    Picture restart;
+};
+
 // Places of the window's buttons (their images are 120 x 30): the middle.
 const POINT kSelectAll = {174 + 60, 402 + 15};
 const POINT kInstall = {473 + 60, 506 + 15};
@@ -183,7 +256,8 @@ const POINT kBoxRightButton = {245 + 60, 156 + 15};
 
 // Select All, Install (or Uninstall), OK to the completion message and NO to
 // the restart question, then the program's end.
-void RunThroughClicks(const std::wstring& program, const std::wstring& arguments, DWORD runMs) {
+void RunThroughClicks(const std::wstring& program, const std::wstring& arguments, DWORD runMs,
+                      RunBoxes* boxes = nullptr) {
     SetupProcess setup(program, arguments);
     ASSERT_TRUE(setup.started()) << Narrow(program);
     const HWND main = WaitForWindow(setup, 15000);
@@ -201,18 +275,21 @@ void RunThroughClicks(const std::wstring& program, const std::wstring& arguments
     Click(main, kInstall.x, kInstall.y);
     const HWND completion = WaitForWindow(setup, runMs, {main});
     ASSERT_NE(nullptr, completion) << "no completion message";
+    if (boxes) boxes->completion = SteadyPicture(completion);
     Click(completion, kBoxRightButton.x, kBoxRightButton.y);
     ASSERT_TRUE(WaitUntilHidden(completion, 5000));
     const HWND restart = WaitForWindow(setup, 5000, {main});
     ASSERT_NE(nullptr, restart) << "no restart question";
+    if (boxes) boxes->restart = SteadyPicture(restart);
     Click(restart, kBoxRightButton.x, kBoxRightButton.y);
     ASSERT_TRUE(setup.Ended(30000)) << "Setup did not end after the restart question";
     EXPECT_EQ(0u, setup.ExitCode());
 }
 
-// The arguments the package setup double was last started with.
-std::string PackageSetupArguments(const std::wstring& suite) {
-    const HANDLE file = CreateFileW((suite + L"\\ZentraAPP\\ZentraSetup.record").c_str(), GENERIC_READ,
+// The arguments the package setup double was last started with, from its
+// record in folder.
+std::string PackageSetupArgumentsIn(const std::wstring& folder) {
+    const HANDLE file = CreateFileW((folder + L"\\ZentraSetup.record").c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "<not started>";
     std::wstring text(65536, L'\0');
@@ -227,6 +304,11 @@ std::string PackageSetupArguments(const std::wstring& suite) {
         arguments = Narrow(text.substr(at + key.size(), end - at - key.size()));
     }
     return arguments;
+}
+
+// The same for the suite's own package folder.
+std::string PackageSetupArguments(const std::wstring& suite) {
+    return PackageSetupArgumentsIn(suite + L"\\ZentraAPP");
 }
 
 std::wstring SuiteSetup() { return Stage() + L"\\Suite\\Setup.exe"; }
@@ -346,15 +428,25 @@ TEST(Scenario, Uninstall) {
     // The service lets the engine's stop end at once; the end starts it again.
     PcaService pca;
     ASSERT_NE(0u, pca.WaitRunning(0)) << "the PcaSvc double does not run";
-    RunThroughClicks(SuiteSetup(), L"-i", 30000);
+    RunBoxes installBoxes;
+    RunThroughClicks(SuiteSetup(), L"-i", 30000, &installBoxes);
     const std::string entry = ReadEntryValue(L"UninstallString");
     const std::string suffix = "\" -u";
     ASSERT_TRUE(entry.size() > suffix.size() + 1 && entry[0] == '"') << entry;
     const std::wstring cached = Widen(entry.substr(1, entry.size() - 1 - suffix.size()));
+    // The cached package setup program records outside the cache, which
+    // goes at the end of the run.
+    const std::wstring cachedPackage = cached.substr(0, cached.find_last_of(L'\\') + 1) + L"ZentraAPP\\";
+    const std::wstring packageRecords = L"C:\\cached-package";
+    CreateDirectoryW(packageRecords.c_str(), nullptr);
+    DeleteFileW((packageRecords + L"\\ZentraSetup.record").c_str());
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Behaviour", L"RecordFolder", packageRecords.c_str(),
+                                           (cachedPackage + L"ZentraSetup.ini").c_str()));
 
     const e2e::Snapshot before = e2e::Take(SuiteRoots());
     // Five uninstalls, each with the engine's prescribed pauses of about 5.5 s.
-    RunThroughClicks(cached, L"-u", 60000);
+    RunBoxes uninstallBoxes;
+    RunThroughClicks(cached, L"-u", 60000, &uninstallBoxes);
     const std::vector<std::string> diff = e2e::Diff(before, e2e::Take(SuiteRoots()));
 
     const std::wstring suite = Stage() + L"\\Suite";
@@ -379,6 +471,28 @@ TEST(Scenario, Uninstall) {
     const std::vector<std::string> problems = e2e::CheckDiff(diff, expected);
     EXPECT_TRUE(problems.empty()) << Report(problems, diff);
     EXPECT_EQ("-s", PackageSetupArguments(suite));
+    // The cached copy's package setup program ran before its folder went.
+    EXPECT_EQ("-s", PackageSetupArgumentsIn(packageRecords));
+
+    // The boxes' texts come from the cache's language files, which must
+    // still be there: the restart question looks as the install's did
+    // (title, both lines, YES and NO), and the completion message has the
+    // same title and the start its text shares with the install's ("The
+    // selected applications have been "), but not its end. Bare keys
+    // differ from the first letter on. The corners, where the window
+    // behind may show, are left out.
+    ASSERT_GT(installBoxes.restart.width, 200);
+    ASSERT_GT(installBoxes.restart.height, 150);
+    const RECT inner = {10, 10, installBoxes.restart.width - 10, installBoxes.restart.height - 10};
+    EXPECT_TRUE(uninstallBoxes.restart.SameIn(installBoxes.restart, inner)) << "the restart question differs";
+    const RECT title = {10, 4, 340, 40};
+    EXPECT_TRUE(uninstallBoxes.completion.SameIn(installBoxes.completion, title)) << "the completion title differs";
+    const RECT sharedStart = {15, 42, 122, 150};
+    EXPECT_TRUE(uninstallBoxes.completion.SameIn(installBoxes.completion, sharedStart))
+        << "the completion message does not start as the install's";
+    const RECT message = {15, 42, 390, 150};
+    EXPECT_FALSE(uninstallBoxes.completion.SameIn(installBoxes.completion, message))
+        << "the completion message is the install's";
 }
 
 // "-s": the default selection with Skylet and Farlet is removed, no window

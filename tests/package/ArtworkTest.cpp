@@ -3,6 +3,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -289,6 +290,48 @@ TEST_F(Artwork, WindowCornersFadeAndCopiedFieldIsOpaque) {
     int transparent = 0;
     for (Gdiplus::ARGB pixel : field.pixels) transparent += (pixel >> 24) != 255;
     EXPECT_EQ(0, transparent);
+}
+
+// The icon the uninstall entry names in the cache folder ships beside
+// Setup.exe, with the sizes the list of installed programs and the shell
+// ask for; Setup.exe carries the same picture as its own icon.
+TEST(SetupIconTest, ShipsBesideSetupAndInsideIt) {
+    const std::wstring icon = testsupport::Widen(testsupport::ProgramFolder() + "Setup.ico");
+    for (int size : {16, 32, 48}) {
+        SCOPED_TRACE(size);
+        HICON loaded = static_cast<HICON>(LoadImageW(nullptr, icon.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+        ASSERT_NE(nullptr, loaded);
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(loaded, &info));
+        BITMAP colour = {};
+        GetObjectW(info.hbmColor, sizeof(colour), &colour);
+        EXPECT_EQ(size, colour.bmWidth);
+        EXPECT_EQ(32, colour.bmBitsPixel);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(loaded);
+    }
+    const std::wstring setup = testsupport::Widen(testsupport::ProgramFolder() + "Setup.exe");
+    HMODULE module = LoadLibraryExW(setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module);
+    EXPECT_NE(nullptr, FindResourceW(module, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON)));
+    // The same bytes: the resource's 48-pixel image is the file's first one.
+    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
+    if (group) {
+        const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+        const int id = LookupIconIdFromDirectoryEx(const_cast<BYTE*>(directory), TRUE, 48, 48, LR_DEFAULTCOLOR);
+        HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_ICON));
+        ASSERT_NE(nullptr, image);
+        const std::string file = testsupport::ReadFileBytes(testsupport::ProgramFolder() + "Setup.ico");
+        const DWORD size = SizeofResource(module, image);
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, image)));
+        ASSERT_GT(file.size(), 6u + 16u);
+        DWORD offset = 0;
+        std::memcpy(&offset, file.data() + 6 + 12, 4);
+        ASSERT_LE(offset + size, file.size());
+        EXPECT_EQ(file.substr(offset, size), std::string(bytes, size));
+    }
+    FreeLibrary(module);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ const wchar_t* const kKeys[] = {
     L"Installing...", L"Uninstalling", L"Uninstalled", L"Preparing...", L"Installing", L"Uninstalling...",
     L"Complete",
     // message box: titles, messages, buttons
-    L"MissionComplete", L"InstallFinish", L"UninstallFinish", L"UninstallIncomplete", L"RebootTitle", L"RebootTips1",
-    L"RebootTips2", L"Error", L"TryAgainMessage", L"OK", L"Cancel", L"YES", L"NO",
+    L"MissionComplete", L"InstallFinish", L"InstallIncomplete", L"UninstallFinish", L"UninstallIncomplete",
+    L"RebootTitle", L"RebootTips1", L"RebootTips2", L"Error", L"TryAgainMessage", L"OK", L"Cancel", L"YES", L"NO",
 };
 
 // Keys German leaves to the English file on purpose (the same word).

@@ -43,7 +43,8 @@ std::string Ansi(const wchar_t* text) {
 }
 
 // Runs the step at arguments[index]; returns the index of the next step, or
-// -1 for an unknown step or missing arguments, -2 for a failed registration.
+// -1 for an unknown step or missing arguments, -2 for a failed registration
+// or install finish.
 int RunStep(wchar_t** arguments, int count, int index) {
     const std::wstring step = arguments[index];
     const auto has = [&](int needed) { return index + needed < count; };
@@ -54,7 +55,7 @@ int RunStep(wchar_t** arguments, int count, int index) {
     } else if (step == L"register") {
         if (!CRegUnInstall().Register()) return -2;
     } else if (step == L"install" && has(2)) {
-        CSetupHelper().InstallComplete(Ansi(arguments[index + 1]), Ansi(arguments[index + 2]));
+        if (!CSetupHelper().InstallComplete(Ansi(arguments[index + 1]), Ansi(arguments[index + 2]))) return -2;
         return index + 3;
     } else if (step == L"uninstall" && has(1)) {
         CSetupHelper().UninstallComplete(Ansi(arguments[index + 1]));

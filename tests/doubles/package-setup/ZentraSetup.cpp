@@ -15,6 +15,8 @@
 //                       answer in time UnansweredWindow=<pid>|<class>|<title>.
 //                       A caller that waits for it without handling messages
 //                       shows up there instead of hanging it for good.
+//   RecordFolder=<dir>  write the record into this folder instead (for a
+//                       copy whose own folder is deleted after it ran)
 #include <windows.h>
 
 #include <string>
@@ -26,7 +28,13 @@ namespace {
 
 std::wstring OwnFolder() { return doubles::FolderOf(doubles::ModulePath(nullptr)); }
 std::wstring Ini() { return OwnFolder() + L"ZentraSetup.ini"; }
-void Record(const std::wstring& lines) { doubles::AppendRecord(OwnFolder() + L"ZentraSetup.record", lines); }
+std::wstring RecordFolder() {
+    std::wstring folder = doubles::Setting(Ini(), L"RecordFolder", L"");
+    if (folder.empty()) return OwnFolder();
+    if (folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
+void Record(const std::wstring& lines) { doubles::AppendRecord(RecordFolder() + L"ZentraSetup.record", lines); }
 
 void RecordStart() {
     const std::wstring commandLine = GetCommandLineW();

@@ -266,12 +266,12 @@ TEST_F(CopyFolderTest, RefusesEmptySourceAndPathsPastTheBuffer) {
     EXPECT_FALSE(CopyFolder(source.c_str(), longDestination.c_str()));
 }
 
-// A destination that cannot be created (its parent is a file) gets nothing.
-// The result is not pinned: Wine's shell reports success for it.
+// A destination that cannot be created (its parent is a file) gets nothing,
+// and the copy says so, though Wine's shell reports success for it.
 TEST_F(CopyFolderTest, UncreatableDestinationGetsNothing) {
     ASSERT_TRUE(testsupport::WriteFileBytes(temp / "plainfile", "x"));
     const std::vector<std::string> before = finishing::FolderTree(temp.path());
-    CopyFolder(source.c_str(), (temp / "plainfile\\cache\\").c_str());
+    EXPECT_FALSE(CopyFolder(source.c_str(), (temp / "plainfile\\cache\\").c_str()));
     EXPECT_EQ(before, finishing::FolderTree(temp.path()));
     EXPECT_EQ("x", testsupport::ReadFileBytes(temp / "plainfile"));
 }

@@ -106,11 +106,12 @@ TEST_F(SetupHelperTest, InstallThenUninstallLeavesTheMachineAsItWas) {
 }
 
 // A cache folder that cannot be created (its parent is a file): nothing is
-// copied, yet the links and the entry are made.
+// copied, yet the links and the entry are made, and the finish reports that
+// it failed (the entry names a Setup.exe that is not there).
 TEST_F(SetupHelperTest, InstallWithUncreatableCacheStillMakesLinksAndEntry) {
     ASSERT_TRUE(testsupport::WriteFileBytes(temp / "blocker", "file"));
     const std::string cache = temp / "blocker\\cache\\";
-    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(cache)));
+    EXPECT_EQ(1, Host("install " + Quoted(root) + " " + Quoted(cache)));
     EXPECT_FALSE(DirectoryExists(cache));
     EXPECT_EQ("file", testsupport::ReadFileBytes(temp / "blocker"));
     EXPECT_TRUE(FileExists(linkFolder + "Korvane 3.lnk"));

@@ -12,7 +12,9 @@
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "platform/vcl/BitmapProbe.h"
+#include "setup/window/Entry.h"
 #include "setup/window/Main.h"
+#include "setup/window/PopupMsg.h"
 #include "setup/window/ProgressBar.h"
 #include "system/IniAccess.h"
 
@@ -67,6 +69,52 @@ TEST(Probe, DISABLED_UninstallMode) {
 TEST(UninstallModeTest, StartsUncheckedWithTheVersionColumnHidden) {
     windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}, {"b", "Beta", "2.0", "1.0", "1"}});
     RunProbe("DISABLED_UninstallMode", "-u");
+}
+
+// ---- the whole program entry: the single-instance mutex outlives the run
+// function, because the windows are destroyed only as the process ends.
+DWORD WINAPI CloseShownMainWindow(void*) {
+    const ULONGLONG start = GetTickCount64();
+    while (GetTickCount64() - start < 20000) {
+        HWND window = FindWindowW(nullptr, L"Korvane 3 Setup");
+        DWORD pid = 0;
+        if (window) GetWindowThreadProcessId(window, &pid);
+        if (window && pid == GetCurrentProcessId() && IsWindowVisible(window)) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        Sleep(20);
+    }
+    return 1;
+}
+
+TEST(Probe, DISABLED_MutexHeldPastTheEntry) {
+    testsupport::RecordingSeams seams;  // no box waits for a person
+    windowtest::DriverResources drivers;
+    HANDLE closer = CreateThread(nullptr, 0, CloseShownMainWindow, nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, closer);
+    EXPECT_EQ(0, RunSetupProgram());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(closer, 30000));
+    DWORD closed = 1;
+    GetExitCodeThread(closer, &closed);
+    CloseHandle(closer);
+    ASSERT_EQ(0u, closed) << "the main window was never shown";
+    // The main window still exists (its destructor has not run yet).
+    ASSERT_NE(nullptr, MainForm);
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kSetupMutexName);
+    EXPECT_NE(nullptr, mutex) << "error " << GetLastError();
+    if (mutex) CloseHandle(mutex);
+    // The end of the process would free the windows; the probe's own check
+    // of drawing objects comes before that.
+    delete MsgDlg;
+    MsgDlg = nullptr;
+    delete MainForm;
+    MainForm = nullptr;
+}
+
+TEST(SingleInstanceTest, HeldUntilTheProcessEnds) {
+    windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
+    RunProbe("DISABLED_MutexHeldPastTheEntry", "-i");
 }
 
 // ---- without its pictures: one box per image, and the window sized to

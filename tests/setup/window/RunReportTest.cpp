@@ -9,6 +9,7 @@
 #include "WindowTestSupport.h"
 #include "setup/window/Main.h"
 #include "setup/window/PopupMsg.h"
+#include "setup/window/Runs.h"
 #include "system/IniAccess.h"
 
 namespace {
@@ -125,6 +126,61 @@ TEST(RunReportTest, RunningSuiteShowsTheErrorAndCloses) {
     window->WaitForRun();
     EXPECT_EQ((std::vector<Asked>{{Ansi(L"Error"), Ansi(L"TryAgainMessage"), 0}}), box.asked());
     EXPECT_TRUE(closed);
+}
+
+// The run's data folder with its lock file goes again; the other tests
+// expect the machine without it.
+void RemoveSuiteDataFolder() {
+    const std::string folder = GetSuiteDataFolder();
+    DeleteFileA((folder + "lock").c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(folder.substr(0, folder.rfind('\\', folder.size() - 2) + 1).c_str());
+}
+
+// An uninstall run through the window in which the application's uninstall
+// fails (it has no uninstall program): its box, then a completion message
+// that says the removal could not be finished, the restart question, the
+// window closed.
+TEST(RunReportTest, FailedUninstallSaysItCouldNotFinish) {
+    windowtest::Suite suite({{"a", "Alpha", "1.0", "", "5"}});
+    windowtest::MainWindow window;
+    const UnicodeString uninstall[] = {L"-u"};
+    window->ApplyArguments(1, uninstall);
+    window->AppListView->Items()->Item(0)->SetChecked(true);
+    AnsweredMessageBox box({mrOk, mrCancel});
+    bool closed = false;
+    window->OnClose = [&closed](TObject*, TCloseAction&) { closed = true; };
+    window->InstallClick(nullptr);
+    box.Join();
+    window->WaitForRun();
+    RemoveSuiteDataFolder();
+
+    // Beside the driver installers' boxes (the test has no installers): the
+    // application's failure.
+    std::vector<std::string> failures;
+    for (const auto& shown : window.seams().boxes) {
+        if (shown.text.rfind("Uninstall ", 0) == 0) failures.push_back(shown.text.substr(0, 22));
+    }
+    EXPECT_EQ(std::vector<std::string>{"Uninstall a.name fail!"}, failures);
+    const std::vector<Asked> expected = {
+        {Ansi(L"MissionComplete"), Ansi(L"UninstallIncomplete"), 0},
+        {Ansi(L"RebootTitle"), Ansi(L"RebootTips1") + "\n" + Ansi(L"RebootTips2"), 1},
+    };
+    EXPECT_EQ(expected, box.asked());
+    EXPECT_TRUE(closed);
+}
+
+// The silent run reports its end to the window like every run; the handler
+// writes its diagnostic and shows nothing.
+TEST(RunReportTest, SilentRunWritesTheCompletionDiagnostic) {
+    windowtest::Suite suite(std::vector<App>{});
+    windowtest::MainWindow window;
+    const UnicodeString silent[] = {L"-s"};
+    window->ApplyArguments(1, silent);
+    EXPECT_THROW(window->RunSilent(true), testsupport::ProcessEnded);
+    RemoveSuiteDataFolder();
+    const auto& texts = window.seams().debugTexts;
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "m_bSilent"));
 }
 
 // A silent run shows no box of the window.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlwapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -74,10 +76,16 @@ public:
 class RecordingFinishing : public RunFinishing {
 public:
     std::vector<std::string> calls;
-    void InstallComplete(const std::string& root, const std::string& cache) override {
+    bool result = true;  // what the install and uninstall finishes report
+    bool InstallComplete(const std::string& root, const std::string& cache) override {
         calls.push_back("install " + root + " | " + cache);
+        return result;
     }
-    void UninstallComplete(const std::string& cache) override { calls.push_back("uninstall " + cache); }
+    bool UninstallComplete(const std::string& cache) override {
+        calls.push_back("uninstall " + cache);
+        return result;
+    }
+    void RemoveCacheFolder(const std::string& cache) override { calls.push_back("remove cache " + cache); }
 };
 
 // A wait without a limit gets one, so that a double that does not end fails
@@ -291,8 +299,9 @@ TEST_F(RunTest, UninstallOfEveryEntryRemovesTheCoreLastAndFinishes) {
     // Farlet asks for a downgrade notice.
     EXPECT_NE(std::string::npos, enginetest::ReadUninstallRecord(AppFolder("Farlet"))["Arguments"].find("-removeall"));
     EXPECT_EQ(std::string::npos, enginetest::ReadUninstallRecord(AppFolder("Skylet"))["Arguments"].find("-removeall"));
-    ASSERT_EQ(1u, finishing.calls.size());
-    EXPECT_EQ("uninstall " + GetSuiteDataFolder(), finishing.calls[0]);
+    // The cache folder goes last, after the report and the package setup.
+    EXPECT_EQ((std::vector<std::string>{"uninstall " + GetSuiteDataFolder(), "remove cache " + GetSuiteDataFolder()}),
+              finishing.calls);
     EXPECT_TRUE(LockFileExists());
 }
 
@@ -366,7 +375,9 @@ TEST_F(RunTest, EachEngineResultAndWhatAFailureKeeps) {
         const bool done = c.code == 1;
         EXPECT_EQ(done ? Lang(L"Uninstalled") : "before", Narrow(view.entries[0].texts[0]));
         EXPECT_EQ(done, Uninstalled("Tarsel"));
-        EXPECT_EQ(done ? 1u : 0u, finishing.calls.size());
+        EXPECT_EQ(done ? 2u : 0u, finishing.calls.size());
+        // The bar reaches its end with the run, also when the core step is left out.
+        EXPECT_EQ(view.max, view.position);
         EXPECT_EQ(done ? "complete ok" : "complete failed", view.log.back());
         EXPECT_TRUE(SuiteSubKeyExists("Foo"));
         if (done) {
@@ -393,7 +404,89 @@ TEST_F(RunTest, NoCoreRecordNoCoreStep) {
     EXPECT_EQ("range 0 1", view.log.front());
     EXPECT_TRUE(seams.boxes.empty());
     for (const std::string& line : view.log) EXPECT_EQ(std::string::npos, line.find("Tarsel")) << line;
-    EXPECT_EQ(1u, finishing.calls.size());
+    EXPECT_EQ(2u, finishing.calls.size());
+}
+
+// A finishing step that fails makes the run report failure, so that the
+// completion message does not claim success: the install's copy or entry,
+// the uninstall's registration; the cache folder still goes afterwards.
+TEST_F(RunTest, FailedFinishingIsReportedAsFailure) {
+    struct Case {
+        const char* what;
+        RunMode mode;
+        bool finishes;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"install finished", kInstall, true, "complete ok"},
+        {"install finish failed", kInstall, false, "complete failed"},
+        {"uninstall finished", kUninstall, true, "complete ok"},
+        {"uninstall finish failed", kUninstall, false, "complete failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        Register({{"Skylet", "Skylet", "ResponseFile=delete\r\n"}}, false);
+        finishing.result = c.finishes;
+        SetupRun run = MakeRun(c.mode);
+        if (c.mode.uninstall) {
+            run.UninstallSelected(true);
+            EXPECT_EQ("remove cache " + GetSuiteDataFolder(), finishing.calls.back());
+        } else {
+            run.InstallSelected();
+        }
+        EXPECT_EQ(c.report, view.log.back());
+    }
+}
+
+// The cache folder is the program's own folder on the usual uninstall
+// route: it goes only once the completion report (whose texts come from its
+// language files) and the package setup program in it have run.
+TEST_F(RunTest, CacheFolderGoesAfterTheReportAndThePackageSetup) {
+    Register({{"Skylet", "Skylet", "ResponseFile=delete\r\n"}}, false);
+    PackageFolder package("");
+    ASSERT_EQ(Widen(package.program()), manager->FindPackageSetupExe());
+    struct OrderView : RecordingView {
+        RecordingFinishing* finishing = nullptr;
+        size_t callsAtReport = 99;
+        bool ReportComplete(bool succeeded) override {
+            callsAtReport = finishing->calls.size();
+            return RecordingView::ReportComplete(succeeded);
+        }
+    } order;
+    order.entries = view.entries;
+    struct PackageCheck : RecordingFinishing {
+        std::string record;
+        bool packageRanBefore = false;
+        void RemoveCacheFolder(const std::string& cache) override {
+            packageRanBefore = doubles::ReadRecordMap(record).count("Ended") == 1;
+            RecordingFinishing::RemoveCacheFolder(cache);
+        }
+    } check;
+    check.record = package.record();
+    order.finishing = &check;
+    SetupRun run(order, *manager, check, kUninstall);
+    run.UninstallSelected(true);
+    EXPECT_EQ(1u, order.callsAtReport) << "only the registration was removed before the report";
+    ASSERT_EQ(2u, check.calls.size());
+    EXPECT_EQ("remove cache " + GetSuiteDataFolder(), check.calls[1]);
+    EXPECT_TRUE(check.packageRanBefore);
+}
+
+// The window's check of the progress step, in the window's words.
+TEST_F(RunTest, ProgressStepWithoutMaximumFailsTheWindowsCheck) {
+    Register({}, false);
+    struct NoMaximumView : RecordingView {
+        void StepProgress(int& newPosition, int& maximum) override {
+            newPosition = 1;
+            maximum = 0;
+        }
+    } broken;
+    SetupRun run(broken, *manager, finishing, kInstall);
+    EXPECT_THROW(run.InstallApp(L"", L"Alpha"), testsupport::ProcessEnded);
+    ASSERT_FALSE(seams.debugTexts.empty());
+    const std::string prefix = "Assertion failed: SetupProgressBar->Max != 0, file Main, line ";
+    EXPECT_EQ(prefix, seams.debugTexts.back().substr(0, prefix.size())) << seams.debugTexts.back();
 }
 
 // A progress bar of the kit with a track of its own.
@@ -579,6 +672,48 @@ TEST(CloseRunningSuite, EachProgramAndAnswer) {
     }
 }
 
+// Only a program that did not answer in time, or a window that is still
+// there, counts as not closed; one that went by itself before the message
+// reached it did what was asked.
+TEST(CloseRunningSuite, OnlyATimeOutOrAStayingWindowCountsAsNotClosed) {
+    testsupport::TempDir dir;
+    windowtest::SuiteProgram answering(DoublesFolder() + "Korvane3.exe", "--title=KorvaneIIITarsel --mode=ignore",
+                                       dir / "answering.record");
+    ASSERT_TRUE(answering.ready());
+    const HWND live = FindWindowA("TMainForm", "KorvaneIIITarsel");
+    ASSERT_NE(nullptr, live);
+    EXPECT_TRUE(AskSuiteWindowToClose(live, WM_USER + 1, 500));
+
+    HWND gone = CreateWindowExW(0, L"STATIC", L"closed by itself", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(nullptr, gone);
+    DestroyWindow(gone);
+    ASSERT_FALSE(IsWindow(gone));
+    EXPECT_TRUE(AskSuiteWindowToClose(gone, WM_USER + 1, 500));
+
+    windowtest::SuiteProgram hung(DoublesFolder() + "Korvane3.exe", "--title=KorvaneIIITarsel --mode=hang --life-ms=8000",
+                                  dir / "hung.record");
+    ASSERT_TRUE(hung.ready());
+    HWND hungWindow = nullptr;
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "TMainForm", "KorvaneIIITarsel")) != nullptr;) {
+        if (w != live) hungWindow = w;
+    }
+    ASSERT_NE(nullptr, hungWindow);
+    EXPECT_FALSE(AskSuiteWindowToClose(hungWindow, WM_USER + 1, 500));
+}
+
+// The process list is read whole, however many processes run: the buffer
+// grows until the ids fit.
+TEST(CloseRunningSuite, ProcessListGrowsUntilEveryIdFits) {
+    std::vector<DWORD> whole;
+    ASSERT_TRUE(ListProcessIds(whole));
+    ASSERT_GT(whole.size(), 2u) << "Wine's own services run beside this program";
+    std::vector<DWORD> fromOne;
+    ASSERT_TRUE(ListProcessIds(fromOne, 1));
+    EXPECT_GT(fromOne.size(), 2u);
+    EXPECT_NE(fromOne.end(), std::find(fromOne.begin(), fromOne.end(), GetCurrentProcessId()));
+}
+
 // The programs not closing stops a run before anything happens.
 TEST_F(RunTest, SuiteStillRunningStopsEitherRunAtOnce) {
     Register({{"Skylet", "Skylet", "ResponseFile=delete\r\n"}}, true);
@@ -719,6 +854,29 @@ TEST(WriteModelTypeWmi, StatusOnlyWhenOpenedAndRead) {
     while (HMODULE module = GetModuleHandleW(Widen(library).c_str())) FreeLibrary(module);
 }
 
+// Without the program's folder the path would be relative, and the loader
+// would take a library of that name from wherever its search finds one
+// (here: the current folder). Such a path is never loaded.
+TEST(WriteModelTypeWmi, NeverLoadsARelativePath) {
+    enginetest::SuiteKeyGuard guard;
+    testsupport::TempDir dir;
+    CreateDirectoryA((dir / "DrvResource").c_str(), nullptr);
+    const std::string library = dir / "DrvResource\\BoardWmi.dll";
+    testsupport::CopyFileTo(DoublesFolder() + "BoardWmi.dll", library);
+    testsupport::WriteFileBytes(dir / "DrvResource\\BoardWmi.ini", "[Behaviour]\r\nStatus=5\r\n");
+    char saved[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+    WriteModelTypeWmiFrom(L"DrvResource\\BoardWmi.dll");
+    WriteModelTypeWmiFrom(L"");
+    SetCurrentDirectoryA(saved);
+    EXPECT_EQ(nullptr, GetModuleHandleW(Widen(library).c_str()));
+    EXPECT_TRUE(doubles::ReadRecordLines(dir / "DrvResource\\BoardWmi.record").empty());
+    EXPECT_NE(ERROR_SUCCESS, RegGetValueA(HKEY_LOCAL_MACHINE, enginetest::kSuiteKey, "Model Type WMI",
+                                          RRF_RT_REG_DWORD, nullptr, nullptr, nullptr));
+    while (HMODULE module = GetModuleHandleW(Widen(library).c_str())) FreeLibrary(module);
+}
+
 // ---- letting the cache folder go ----------------------------------------------------
 
 // What can go goes now; a file in use and the folders above it are left to
@@ -746,6 +904,93 @@ TEST(ScheduleTreeDeletionAtRestart, DeletesWhatItCanAndSchedulesTheRest) {
     ASSERT_NE(std::string::npos, top);
     EXPECT_LT(file, sub);
     EXPECT_LT(sub, top);
+}
+
+// The host's path of a Windows path under Wine; empty elsewhere.
+std::string UnixPath(const std::string& path) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return std::string();
+    char* name = unixName(Widen(path).c_str());
+    const std::string result = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// A directory link at link to target: a junction where the file system
+// takes one; under Wine, which refuses reparse data (error 50), a link of
+// the host's file system, which Wine shows as a directory reparse point.
+// False when neither can be made.
+bool MakeDirectoryLink(const std::string& link, const std::string& target) {
+    CreateDirectoryA(link.c_str(), nullptr);
+    HANDLE handle = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        const std::wstring substitute = L"\\??\\" + Widen(target);
+        const WORD bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+        std::vector<BYTE> data(8 + 8 + bytes + 2 * sizeof(wchar_t), 0);
+        const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+        const WORD length = static_cast<WORD>(data.size() - 8);
+        const WORD offsets[4] = {0, bytes, static_cast<WORD>(bytes + sizeof(wchar_t)), 0};
+        std::memcpy(&data[0], &tag, 4);
+        std::memcpy(&data[4], &length, 2);
+        std::memcpy(&data[8], offsets, 8);
+        std::memcpy(&data[16], substitute.data(), bytes);
+        DWORD returned = 0;
+        const BOOL set = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()),
+                                         nullptr, 0, &returned, nullptr);
+        CloseHandle(handle);
+        if (set) return true;
+    }
+    RemoveDirectoryA(link.c_str());
+    const std::string unixTarget = UnixPath(target);
+    const std::string unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty()) return false;
+    testsupport::RunAndWait("Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"", "", 10000);
+    for (int i = 0; i < 250; ++i) {
+        const DWORD attributes = GetFileAttributesA(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// A link inside the cache folder, to a folder outside it: the link goes (or
+// is scheduled to go) as itself, and nothing of its target is deleted or
+// scheduled. The same for a cache folder that is itself a link.
+TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
+    testsupport::TempDir dir;
+    const std::string outside = dir / "outside";
+    CreateDirectoryA(outside.c_str(), nullptr);
+    testsupport::WriteFileBytes(outside + "\\keep.txt", "keep");
+    const std::string cache = dir / "cache\\";
+    CreateDirectoryA(cache.c_str(), nullptr);
+    testsupport::WriteFileBytes(cache + "free.txt", "x");
+    if (!MakeDirectoryLink(cache + "link", outside)) GTEST_SKIP() << "no directory link can be made here";
+    const std::string linkedCache = dir / "linked-cache";
+    ASSERT_TRUE(MakeDirectoryLink(linkedCache, outside));
+
+    EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
+    EXPECT_TRUE(ScheduleTreeDeletionAtRestart(linkedCache + "\\"));
+
+    EXPECT_EQ("keep", testsupport::ReadFileBytes(outside + "\\keep.txt"));
+    EXPECT_FALSE(testsupport::FileExists(cache + "free.txt"));
+    const std::vector<std::string> pending = PendingDeletions();
+    for (const std::string& path : pending) {
+        EXPECT_NE(0, lstrcmpiA(path.c_str(), (cache + "link\\keep.txt").c_str()));
+        EXPECT_NE(0, lstrcmpiA(path.c_str(), (linkedCache + "\\keep.txt").c_str()));
+        EXPECT_NE(0, lstrcmpiA(path.c_str(), outside.c_str()));
+    }
+    for (const std::string& link : {cache + "link", linkedCache}) {
+        const bool gone = GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES;
+        EXPECT_TRUE(gone || PendingIndex(pending, link) != std::string::npos) << link;
+        // Whatever stays of a link is taken away here, before the folder's
+        // own clean-up could enter it.
+        if (!gone && !RemoveDirectoryA(link.c_str()) && !UnixPath(link).empty()) {
+            testsupport::RunAndWait("Z:\\bin\\rm -f \"" + UnixPath(link) + "\"", "", 10000);
+        }
+    }
 }
 
 TEST(LeaveFolder, MovesOutOnlyFromInside) {

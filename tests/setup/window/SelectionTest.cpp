@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <limits>
 #include <string>
 
 #include "setup/window/Selection.h"
@@ -19,6 +20,18 @@ TEST(SpaceTextTest, RequiredHasOneDecimalAvailableWholeMegabytes) {
     EXPECT_EQ(L"0 MB", AvailableSpaceText(mib - 1));
     EXPECT_EQ(L"1 MB", AvailableSpaceText(2 * mib - 1));
     EXPECT_EQ(L"0 MB", AvailableSpaceText(0));
+}
+
+// A figure of any size keeps every digit and its unit.
+TEST(SpaceTextTest, RequiredSpaceOfAnySizeEndsWithItsUnit) {
+    const std::wstring huge = RequiredSpaceText(1e300);
+    ASSERT_GT(huge.size(), 3u);
+    EXPECT_EQ(L" MB", huge.substr(huge.size() - 3));
+    EXPECT_EQ(301u + 2u + 3u, huge.size());  // 301 digits, ".0", " MB"
+    const std::wstring lowest = RequiredSpaceText(-std::numeric_limits<double>::max());
+    EXPECT_EQ(L'-', lowest.front());
+    EXPECT_EQ(L".0 MB", lowest.substr(lowest.size() - 5));
+    EXPECT_EQ(1u + 309u + 2u + 3u, lowest.size());
 }
 
 // Only the folder's root is asked; a drive that does not exist reads 0.
