@@ -130,13 +130,14 @@ function(korvane_double name)
 endfunction()
 
 # One test program per folder: every .cpp of the folder, GoogleTest's main.
-# korvane_test(name [LOCK] [TIMEOUT seconds] [DEPS ...] [SYSLIBS ...])
+# korvane_test(name [LOCK] [SCRIPTED] [TIMEOUT seconds] [DEPS ...] [SYSLIBS ...])
 # LOCK: the program touches machine-wide state of the shared prefix (HKLM,
 # ProgramData, Start menu, services, named objects); such programs never run
-# at the same time. Every test program is built after every double and both
+# at the same time. SCRIPTED: no ctest entry of its own; a script of the
+# folder runs it as one step of a test that must not be split. Every test program is built after every double and both
 # programs (korvane_finish_tests), so tests may start any of them.
 function(korvane_test name)
-  cmake_parse_arguments(ARG "LOCK" "TIMEOUT" "DEPS;SYSLIBS" ${ARGN})
+  cmake_parse_arguments(ARG "LOCK;SCRIPTED" "TIMEOUT" "DEPS;SYSLIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(SORT sources)
   if(NOT sources)
@@ -148,6 +149,9 @@ function(korvane_test name)
   korvane_common_options(${name})
   korvane_static_link(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_SYSLIBS} korvane_gtest_main)
+  if(ARG_SCRIPTED)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

@@ -15,7 +15,7 @@ using testsupport::Narrow;
 
 const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II";
 
-// Where the demo_stage_setup test staged the suite: beside bin\.
+// Where the demo_stage test (stage-check.sh) staged the suite: beside bin\.
 std::string StageFolder() {
     char full[MAX_PATH] = {};
     GetFullPathNameA((testsupport::ProgramFolder() + "..\\demo-stage\\").c_str(), MAX_PATH, full, nullptr);
@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         seams.waitHandler = CappedWait;
         ASSERT_TRUE(testsupport::FileExists(stage + "suite.reg"))
-            << "no demo suite at " << stage << ": the demo_stage_setup test stages it";
+            << "no demo suite at " << stage << ": the demo_stage test (stage-check.sh) stages it first";
         ASSERT_EQ(0, testsupport::RunAndWait("regedit.exe /S \"" + stage + "suite.reg\"", "", 30000));
     }
     void TearDown() override { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey); }

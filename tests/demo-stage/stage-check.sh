@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Stages the demo suite into a folder of the build and checks what the
 # script leaves: the layout, the registry it seeded, and that the 32-bit
-# libraries it ships export their entries under their plain names.
+# libraries it ships export their entries under their plain names; then
+# runs demo_stage_tests.exe on the staged suite, and at the end, whatever
+# happened, clears the keys the staging seeded.
 #   stage-check.sh REPOSITORY BUILD TARGET
 set -euo pipefail
 repo="$1"
 build="$2"
 target="$3"
 failures=0
+trap 'bash "$repo/tools/stage-demo-suite" --clear-registry >/dev/null 2>&1 || echo "FAIL: the seeded keys were not cleared" >&2' EXIT
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
@@ -114,3 +117,6 @@ rm -rf "$i686_dir"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "stage-check: the demo suite is staged and seeded"
+
+# The staged suite read through the real catalogue.
+"$repo/tools/wine-run" "$build/bin/demo_stage_tests.exe" --gtest_color=no
