@@ -2,7 +2,8 @@
 // without its glow, and one software blend of a window-sized image with a
 // plain copy of the same region as its yardstick. Prints the median of
 // repeated draws. The two draws of each pair alternate, so that both see the
-// same load of the machine and their ratio holds even when it changes.
+// same load of the machine and their ratio holds even when it changes; the
+// glow's ratio gets a verdict on its goal.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,40 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "gui/Painter/TextPainter.h"
 #include "gui/graphics/image.h"
 
 namespace {
-
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The medians of two draws timed in turn.
-std::pair<double, double> MedianMilliseconds(int repeats, const std::function<void()>& first,
-                                             const std::function<void()>& second) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    first();  // warm up: kernel cache, font handles
-    second();
-    const auto time = [&frequency](const std::function<void()>& draw) {
-        LARGE_INTEGER start;
-        LARGE_INTEGER end;
-        QueryPerformanceCounter(&start);
-        draw();
-        QueryPerformanceCounter(&end);
-        return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-               static_cast<double>(frequency.QuadPart);
-    };
-    std::vector<double> firstTimes;
-    std::vector<double> secondTimes;
-    for (int i = 0; i < repeats; ++i) {
-        firstTimes.push_back(time(first));
-        secondTimes.push_back(time(second));
-    }
-    return {Median(firstTimes), Median(secondTimes)};
-}
 
 // A caption target and a glow painter of the radius.
 struct Caption {
@@ -105,7 +77,7 @@ int main() {
     Caption glowing(8);
     Caption plain(0);
     const std::pair<double, double> captions =
-        MedianMilliseconds(100, [&] { glowing.Draw(); }, [&] { plain.Draw(); });
+        bench::PairedMedianMilliseconds(100, [&] { glowing.Draw(); }, [&] { plain.Draw(); });
 
     // The blend's yardstick: the same region copied from 32 to 24 bits.
     const std::unique_ptr<TBitmap> src = WindowSource();
@@ -113,7 +85,7 @@ int main() {
     const std::unique_ptr<TBitmap> copied = WindowDest();
     const TRect rect(0, 0, 740, 540);
     const TPoint origin(0, 0);
-    const std::pair<double, double> window = MedianMilliseconds(
+    const std::pair<double, double> window = bench::PairedMedianMilliseconds(
         20, [&] { BlendPixels(blended.get(), &rect, src.get(), &origin, 200); },
         [&] { CopyBitmapToBitmap(copied.get(), &rect, src.get(), &origin); });
 
@@ -126,5 +98,7 @@ int main() {
     std::printf("plain copy 740 x 540, 32 to 24 bits:                            %8.3f ms per draw\n",
                 window.second);
     std::printf("(medians of repeated draws)\n");
+    bench::PrintVerdict("glowing caption radius 8 / the same caption radius 0", captions.first / captions.second,
+                        1.3);
     return 0;
 }
