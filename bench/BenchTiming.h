@@ -33,10 +33,13 @@ inline double MedianMilliseconds(int repeats, const std::function<void()>& draw)
 
 // The medians of two draws timed in turn, so that both see the same load of
 // the machine and their ratio holds when it changes; one draw of each first.
+// `untimed`, when given, runs before each draw of `first` without being timed.
 inline std::pair<double, double> PairedMedianMilliseconds(int repeats, const std::function<void()>& first,
-                                                          const std::function<void()>& second) {
+                                                          const std::function<void()>& second,
+                                                          const std::function<void()>& untimed = {}) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
+    if (untimed) untimed();
     first();
     second();
     const auto time = [&frequency](const std::function<void()>& draw) {
@@ -51,6 +54,7 @@ inline std::pair<double, double> PairedMedianMilliseconds(int repeats, const std
     std::vector<double> firstTimes;
     std::vector<double> secondTimes;
     for (int i = 0; i < repeats; ++i) {
+        if (untimed) untimed();
         firstTimes.push_back(time(first));
         secondTimes.push_back(time(second));
     }

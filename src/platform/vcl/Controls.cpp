@@ -670,8 +670,9 @@ void TWinControl::DefaultHandler(TMessage& message) {
 void TWinControl::WndProc(TMessage& message) {
     if (message.Msg == WM_MOUSEMOVE) {
         TGraphicControl* over = GraphicControlAt(MessageX(message.LParam), MessageY(message.LParam));
-        // While the mouse is held, only its holder can be under it.
-        if (handle_ != nullptr && GetCapture() == handle_ && over != captureControl_) {
+        // While the mouse is held, only its holder can be under it. (The
+        // capture is asked last: it is a round trip to the window server.)
+        if (over != captureControl_ && handle_ != nullptr && GetCapture() == handle_) {
             over = nullptr;
         }
         SetMouseControl(over);
@@ -752,11 +753,11 @@ void TWinControl::WndProc(TMessage& message) {
 bool TWinControl::RouteToGraphicControl(TMessage& message) {
     TGraphicControl* target = captureControl_;
     if (target == nullptr) {
+        target = GraphicControlAt(MessageX(message.LParam), MessageY(message.LParam));
         // While the window holds the mouse for itself, it keeps every message.
-        if (handle_ != nullptr && GetCapture() == handle_) {
+        if (target != nullptr && handle_ != nullptr && GetCapture() == handle_) {
             return false;
         }
-        target = GraphicControlAt(MessageX(message.LParam), MessageY(message.LParam));
     }
     if (target == nullptr) {
         return false;
