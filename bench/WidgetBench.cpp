@@ -118,12 +118,12 @@ public:
     int GetTrackOffset() override { return 1; }
 
 protected:
+    // Its bitmaps are kept between paints, as the installer's bar keeps its own.
     void Paint() override {
-        TBitmap work;
+        TBitmap& work = work_;
         work.Assign(&track_);
-        TBitmap under;
-        under.SetPixelFormat(pf32bit);
-        under.SetSize(work.Width(), work.Height());
+        TBitmap& under = under_;
+        PrepareKeptBitmap(&under, pf32bit, work.Width(), work.Height());
         const TRect area(0, 0, work.Width(), work.Height());
         const TPoint from(Left(), Top());
         CopyBitmapToBitmap(&under, &area, InputBkgnd(), &from);
@@ -140,6 +140,8 @@ protected:
 private:
     TBitmap track_;
     TBitmap fill_;
+    TBitmap work_;
+    TBitmap under_;
 };
 
 // The references, drawn in turn with the figures: one AlphaBlend of a
