@@ -20,36 +20,6 @@
 
 namespace {
 
-double Median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The medians of two draws timed in turn.
-std::pair<double, double> MedianMilliseconds(int repeats, const std::function<void()>& first,
-                                             const std::function<void()>& second) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    first();  // warm up: kernel cache, font handles
-    second();
-    const auto time = [&frequency](const std::function<void()>& draw) {
-        LARGE_INTEGER start;
-        LARGE_INTEGER end;
-        QueryPerformanceCounter(&start);
-        draw();
-        QueryPerformanceCounter(&end);
-        return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-               static_cast<double>(frequency.QuadPart);
-    };
-    std::vector<double> firstTimes;
-    std::vector<double> secondTimes;
-    for (int i = 0; i < repeats; ++i) {
-        firstTimes.push_back(time(first));
-        secondTimes.push_back(time(second));
-    }
-    return {Median(firstTimes), Median(secondTimes)};
-}
-
 // A caption target and a glow painter of the radius.
 struct Caption {
     explicit Caption(unsigned radius) : painter(NewOuterGlowTextPainter()) {
@@ -108,7 +78,7 @@ int main() {
     Caption glowing(8);
     Caption plain(0);
     const std::pair<double, double> captions =
-        MedianMilliseconds(100, [&] { glowing.Draw(); }, [&] { plain.Draw(); });
+        bench::PairedMedianMilliseconds(100, [&] { glowing.Draw(); }, [&] { plain.Draw(); });
 
     // The blend's yardstick: the same region copied from 32 to 24 bits.
     const std::unique_ptr<TBitmap> src = WindowSource();
@@ -116,7 +86,7 @@ int main() {
     const std::unique_ptr<TBitmap> copied = WindowDest();
     const TRect rect(0, 0, 740, 540);
     const TPoint origin(0, 0);
-    const std::pair<double, double> window = MedianMilliseconds(
+    const std::pair<double, double> window = bench::PairedMedianMilliseconds(
         20, [&] { BlendPixels(blended.get(), &rect, src.get(), &origin, 200); },
         [&] { CopyBitmapToBitmap(copied.get(), &rect, src.get(), &origin); });
 

@@ -2,16 +2,21 @@
 // its face cache and without it, and a full off-screen repaint of a window
 // laid out like the installer's (seven 100 x 30 captioned buttons, ten
 // labels and a 352-pixel progress bar over a 740 x 540 background). Prints
-// the median of repeated draws.
+// the median of repeated draws, each beside a reference drawn in turn with
+// it (one AlphaBlend of the window's size, the caption at radius 0), and a
+// verdict on each ratio's goal.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/Verdict.h"
+#include "gui/Painter/TextPainter.h"
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "gui/controls/VqScrollBar.h"
@@ -114,12 +119,12 @@ public:
     int GetTrackOffset() override { return 1; }
 
 protected:
+    // Its bitmaps are kept between paints, as the installer's bar keeps its own.
     void Paint() override {
-        TBitmap work;
+        TBitmap& work = work_;
         work.Assign(&track_);
-        TBitmap under;
-        under.SetPixelFormat(pf32bit);
-        under.SetSize(work.Width(), work.Height());
+        TBitmap& under = under_;
+        PrepareKeptBitmap(&under, pf32bit, work.Width(), work.Height());
         const TRect area(0, 0, work.Width(), work.Height());
         const TPoint from(Left(), Top());
         CopyBitmapToBitmap(&under, &area, InputBkgnd(), &from);
@@ -136,10 +141,51 @@ protected:
 private:
     TBitmap track_;
     TBitmap fill_;
+    TBitmap work_;
+    TBitmap under_;
 };
 
+// The references, drawn in turn with the figures: one AlphaBlend of a
+// 32-bit 740 x 540 image onto a 32-bit one, and the button's caption at
+// radius 0 (its glow painter alone) into a 100 x 30 bitmap.
+struct WindowBlend {
+    WindowBlend() {
+        FillBackground(destination);
+        FillImage(source, 740, 540, 90, 160, 240);
+    }
+    void Draw() {
+        const TRect rect(0, 0, 740, 540);
+        const TPoint origin(0, 0);
+        AlphaBlendBitmap(&destination, &rect, &source, &origin, 255);
+    }
+    TBitmap destination;
+    TBitmap source;
+};
+
+struct PlainCaption {
+    PlainCaption() : painter(NewOuterGlowTextPainter()) {
+        FillImage(target, 100, 30, 60, 120, 200);
+        target.Canvas()->Font()->SetName(L"Arial");
+        target.Canvas()->Font()->SetHeight(15);
+        target.Canvas()->Font()->SetColor(0xDEDEDE);
+    }
+    ~PlainCaption() { painter->Release(); }
+    PlainCaption(const PlainCaption&) = delete;
+    PlainCaption& operator=(const PlainCaption&) = delete;
+    void Draw() {
+        TRect rect(0, 0, 100, 30);
+        painter->DrawText(&target, L"Install", &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, true);
+    }
+    TBitmap target;
+    TOuterGlowTextPainter* painter;
+};
+
+// The hover repaint against the caption reference, drawn in turn: with
+// `paintAlone` the hover change (its mouse message, which arms the mouse
+// tracking and asks for the repaint) is made before each draw untimed, and
+// only the repaint is timed; otherwise both are.
 template <class Button>
-double HoverRepaint() {
+std::pair<double, double> HoverRepaint(bool paintAlone) {
     TBitmap background;
     FillBackground(background);
     Window window(&background);
@@ -149,19 +195,31 @@ double HoverRepaint() {
     surface.SetSize(100, 30);
     const HWND handle = button->Handle();
     bool inside = false;
-    return bench::MedianMilliseconds(200, [&] {
-        // Each pass changes the hover state, which asks for a repaint, and repaints.
+    PlainCaption caption;
+    // Each pass changes the hover state, which asks for a repaint, and repaints.
+    const auto change = [&] {
         inside = !inside;
         if (inside) {
             SendMessageW(handle, WM_MOUSEMOVE, 0, MAKELPARAM(50, 15));
         } else {
             SendMessageW(handle, WM_MOUSELEAVE, 0, 0);
         }
-        button->PaintTo(surface.Canvas()->Handle(), 0, 0);
-    });
+    };
+    const auto repaint = [&] { button->PaintTo(surface.Canvas()->Handle(), 0, 0); };
+    if (paintAlone) {
+        return bench::PairedMedianMilliseconds(200, repaint, [&] { caption.Draw(); }, change);
+    }
+    return bench::PairedMedianMilliseconds(
+        200,
+        [&] {
+            change();
+            repaint();
+        },
+        [&] { caption.Draw(); });
 }
 
-double FullRepaint() {
+// The full repaint against the AlphaBlend reference, drawn in turn.
+std::pair<double, double> FullRepaint() {
     TBitmap background;
     FillBackground(background);
     Window window(&background);
@@ -197,18 +255,34 @@ double FullRepaint() {
     TBitmap surface;
     surface.SetPixelFormat(pf32bit);
     surface.SetSize(740, 540);
-    return bench::MedianMilliseconds(50, [&] { window.PaintTo(surface.Canvas()->Handle(), 0, 0); });
+    WindowBlend blend;
+    return bench::PairedMedianMilliseconds(
+        50, [&] { window.PaintTo(surface.Canvas()->Handle(), 0, 0); }, [&] { blend.Draw(); });
 }
 
 }  // namespace
 
 int main() {
-    std::printf("button hover repaint 100 x 30, face cache on:                 %8.3f ms per draw\n",
-                HoverRepaint<VqButton>());
+    const std::pair<double, double> hover = HoverRepaint<VqButton>(false);
+    const std::pair<double, double> repaint = HoverRepaint<VqButton>(true);
+    const std::pair<double, double> uncached = HoverRepaint<UncachedButton>(false);
+    const std::pair<double, double> full = FullRepaint();
+    std::printf("button hover repaint 100 x 30, face cache on:                 %8.3f ms per draw\n", hover.first);
+    std::printf("caption 100 x 30, radius 0 (reference, in turn with it):      %8.3f ms per draw\n", hover.second);
+    std::printf("button repaint after a hover change 100 x 30, paint alone:    %8.3f ms per draw\n",
+                repaint.first);
+    std::printf("caption 100 x 30, radius 0 (reference, in turn with it):      %8.3f ms per draw\n",
+                repaint.second);
     std::printf("button hover repaint 100 x 30, face cache off:                %8.3f ms per draw\n",
-                HoverRepaint<UncachedButton>());
-    std::printf("full repaint 740 x 540, 7 buttons, 10 labels, progress bar:   %8.3f ms per draw\n",
-                FullRepaint());
+                uncached.first);
+    std::printf("full repaint 740 x 540, 7 buttons, 10 labels, progress bar:   %8.3f ms per draw\n", full.first);
+    std::printf("AlphaBlend 740 x 540 (reference, in turn with it):            %8.3f ms per draw\n", full.second);
     std::printf("(medians of repeated draws)\n");
+    bench::PrintVerdict("full repaint / AlphaBlend 740 x 540", full.first / full.second, 2.0, "x");
+    // The goal is the repaint's: the hover message itself is mostly the
+    // mouse tracking it must arm, a round trip to the window server.
+    bench::PrintVerdict("hover repaint (paint alone) / caption 100 x 30 radius 0", repaint.first / repaint.second,
+                        4.0, "x");
+    std::printf("hover repaint with its message / caption 100 x 30 radius 0: %.2fx\n", hover.first / hover.second);
     return 0;
 }

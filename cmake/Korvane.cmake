@@ -34,13 +34,57 @@ function(korvane_add_subfolders dir)
   endforeach()
 endfunction()
 
+# korvane_common_options(target [PLAIN]): PLAIN leaves out the test
+# build's definitions, as the shipped build does.
 function(korvane_common_options target)
+  cmake_parse_arguments(ARG "PLAIN" "" "" ${ARGN})
+  if(ARG_PLAIN)
+    set(definitions)
+  else()
+    set(definitions ${KORVANE_TEST_DEFINITIONS})
+  endif()
   # Only the compilers take these; windres gets the definitions alone.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:C,CXX>:${KORVANE_WARNINGS} ${KORVANE_FP_FLAGS}>)
   target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
-    _WIN32_WINNT=0x0601 WINVER=0x0601 ${KORVANE_TEST_DEFINITIONS})
+    _WIN32_WINNT=0x0601 WINVER=0x0601 ${definitions})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# The benchmarks time what ships, not the test build's handle accounting:
+# in a build with tests every library also has a twin NAME_plain, built
+# without the test definitions (and only when a benchmark needs it), and a
+# PLAIN program links the twins. korvane_plain_deps(out dep...) maps the
+# project's libraries to their twins and leaves system libraries alone.
+function(korvane_plain_deps out)
+  set(result)
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^korvane_")
+      list(APPEND result ${dep}_plain)
+    else()
+      list(APPEND result ${dep})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# korvane_plain_library(name SOURCES ... [DEPS ...] [SYSLIBS ...]): the twin
+# of the library `name` (a build with tests only).
+function(korvane_plain_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSLIBS" ${ARGN})
+  if(NOT KORVANE_BUILD_TESTS)
+    return()
+  endif()
+  korvane_plain_deps(deps ${ARG_DEPS})
+  if(NOT ARG_SOURCES)
+    add_library(${name}_plain INTERFACE)
+    target_link_libraries(${name}_plain INTERFACE ${deps} ${ARG_SYSLIBS})
+    target_include_directories(${name}_plain INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    return()
+  endif()
+  add_library(${name}_plain STATIC EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  korvane_common_options(${name}_plain PLAIN)
+  target_link_libraries(${name}_plain PUBLIC ${deps} ${ARG_SYSLIBS})
 endfunction()
 
 function(korvane_static_link target)
@@ -57,18 +101,26 @@ function(korvane_library name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_SYSLIBS})
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    korvane_plain_library(${name} DEPS ${ARG_DEPS} SYSLIBS ${ARG_SYSLIBS})
     return()
   endif()
   add_library(${name} STATIC ${sources})
   korvane_common_options(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSLIBS})
+  korvane_plain_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS} SYSLIBS ${ARG_SYSLIBS})
 endfunction()
 
-# korvane_program(name [GUI] [UNICODE] [OUTPUT_NAME text] SOURCES ... [DEPS ...] [SYSLIBS ...])
+# korvane_program(name [GUI] [UNICODE] [PLAIN] [OUTPUT_NAME text] SOURCES ... [DEPS ...] [SYSLIBS ...])
+# PLAIN: built without the test definitions, linking the libraries' twins.
 function(korvane_program name)
-  cmake_parse_arguments(ARG "GUI;UNICODE" "OUTPUT_NAME" "SOURCES;DEPS;SYSLIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;UNICODE;PLAIN" "OUTPUT_NAME" "SOURCES;DEPS;SYSLIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  korvane_common_options(${name})
+  if(ARG_PLAIN)
+    korvane_common_options(${name} PLAIN)
+    korvane_plain_deps(ARG_DEPS ${ARG_DEPS})
+  else()
+    korvane_common_options(${name})
+  endif()
   korvane_static_link(${name})
   if(ARG_GUI)
     target_link_options(${name} PRIVATE -mwindows)

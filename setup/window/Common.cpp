@@ -36,7 +36,13 @@ constexpr COLORREF kPlainFaceEdge = RGB(120, 130, 144);
 // the same four states), and decoding a picture costs far more than copying
 // its pixels. A decoded picture is kept as plain pixels, not as a GDI
 // object, and is used again only while the file's size and time are the
-// same, so a changed or missing file is read again as before.
+// same, so a changed or missing file is read again as before. Only small
+// pictures are kept (the button states, which several buttons share): a
+// large one (the window's background) is shown once, and a copy of its
+// pixels would only add to the memory the start needs. The kept pictures
+// are let go once the windows are built (ReleaseDecodedPictures).
+constexpr long long kKeptPixelsLimit = 64 * 1024;
+
 struct DecodedPicture {
     WIN32_FILE_ATTRIBUTE_DATA file;
     int width;
@@ -67,6 +73,7 @@ bool CopyDecoded(const wchar_t* path, const WIN32_FILE_ATTRIBUTE_DATA& file, TBi
 }
 
 void KeepDecoded(const wchar_t* path, const WIN32_FILE_ATTRIBUTE_DATA& file, TBitmap* bitmap) {
+    if (static_cast<long long>(bitmap->Width()) * bitmap->Height() > kKeptPixelsLimit) return;
     DecodedPicture picture{file, bitmap->Width(), bitmap->Height(), {}};
     picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
     for (int y = 0; y < picture.height; ++y) {
@@ -96,6 +103,11 @@ void FillOpaque(TBitmap* bitmap, COLORREF fill, COLORREF edge) {
 }
 
 }  // namespace
+
+void ReleaseDecodedPictures() {
+    std::lock_guard<std::mutex> hold(g_picturesLock);
+    g_pictures.clear();
+}
 
 UnicodeString GetImageResourceDir() { return ExtractFilePath(Application->ExeName()) + L"ImageResource\\"; }
 

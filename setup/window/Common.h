@@ -1,6 +1,7 @@
 // What the installer's windows share to look alike:
 //   GetImageResourceDir  the folder of the image files next to the program
 //   LoadPng              loads an image file into a 32-bit bitmap
+//   ReleaseDecodedPictures  lets go of the pictures LoadPng keeps
 //   CreateImageButton    an image button with the common font and colours
 //   CreateLabel          a one-line label with the common font and colour
 //   CreateProgressBar    the skinned progress bar
@@ -33,6 +34,9 @@ UnicodeString GetImageResourceDir();
 // give an image leaves bitmap empty and is reported by a message box
 // "Can not load <path>" captioned "LoadPng".
 void LoadPng(const wchar_t* path, TBitmap* bitmap);
+// Lets go of the decoded pictures LoadPng keeps for loading a file again;
+// called once the windows are built (their bitmaps hold what they show).
+void ReleaseDecodedPictures();
 
 // Creates an image button owned by and parented to owner and stores it in
 // *button. images: full paths of the normal, pressed, hovered and disabled

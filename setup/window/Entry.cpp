@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
+#include "setup/window/Common.h"
 #include "setup/window/Main.h"
 #include "setup/window/PopupMsg.h"
 
@@ -61,6 +62,8 @@ int RunSetupProgram() {
         Application->SetMainFormOnTaskBar(true);
         Application->CreateForm(MainForm);
         Application->CreateForm(MsgDlg);
+        // Both windows are built: what they show lives in their bitmaps.
+        ReleaseDecodedPictures();
         Application->Run();
         // A run's worker may still be busy with the package setup program;
         // it uses what the window owns, so the window waits for it.

@@ -76,11 +76,12 @@ void MyProgressBar::Paint() {
     if (Width() == 0 || Height() == 0 || !track_) {
         return;
     }
-    TBitmap work;
-    work.Assign(track_.get());
-    DrawParentBackground(&work);
-    DrawBar(&work, GetPixelPosition());
-    Canvas()->Draw(0, 0, &work);
+    // The work bitmaps are kept between paints (made anew they cost a DC and
+    // its objects each time); each starts as a new one would.
+    work_.Assign(track_.get());
+    DrawParentBackground(&work_);
+    DrawBar(&work_, GetPixelPosition());
+    Canvas()->Draw(0, 0, &work_);
 }
 
 void MyProgressBar::DrawParentBackground(TBitmap* work) {
@@ -88,8 +89,8 @@ void MyProgressBar::DrawParentBackground(TBitmap* work) {
     if (work->PixelFormat() != pf32bit || background == nullptr) {
         return;
     }
-    TBitmap bg;
-    bg.SetSize(work->Width(), work->Height());
+    TBitmap& bg = background_;
+    PrepareKeptBitmap(&bg, pfDevice, work->Width(), work->Height());
     const TRect area(0, 0, work->Width(), work->Height());
     const TPoint from(Left(), Top());
     CopyBitmapToBitmap(&bg, &area, background, &from);
@@ -109,9 +110,8 @@ void MyProgressBar::DrawBar(TBitmap* work, int fill) {
     if (height == 0) {
         return;
     }
-    TBitmap bar;
-    bar.SetPixelFormat(pf32bit);
-    bar.SetSize(fill, height);
+    TBitmap& bar = bar_;
+    PrepareKeptBitmap(&bar, pf32bit, fill, height);
     const TPoint origin(0, 0);
     const TRect leftArea(0, 0, leftWidth, height);
     CopyBitmapToBitmap(&bar, &leftArea, left_.get(), &origin);

@@ -49,4 +49,8 @@ private:
     std::unique_ptr<TBitmap> left_;
     std::unique_ptr<TBitmap> middle_;
     std::unique_ptr<TBitmap> right_;
+    // Paint's work bitmaps: the track, the background under it, the bar.
+    TBitmap work_;
+    TBitmap background_;
+    TBitmap bar_;
 };

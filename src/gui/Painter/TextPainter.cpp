@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "gui/graphics/image.h"
@@ -69,16 +70,72 @@ TRect Inset(const TRect& rect, int by) {
 
 const TPoint kOrigin(0, 0);
 
+// A grid whose cells live in one block kept from draw to draw.
+class KeptGrid {
+public:
+    int** Rows(int rows, int cols) {
+        rows = std::max(rows, 0);
+        cols = std::max(cols, 0);
+        cells_.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+        rows_.resize(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            rows_[static_cast<size_t>(i)] = cells_.data() + static_cast<size_t>(i) * static_cast<size_t>(cols);
+        }
+        return rows_.data();
+    }
+
+private:
+    std::vector<int> cells_;
+    std::vector<int*> rows_;
+};
+
+}  // namespace
+
+struct TRadiateTextPainter::Scratch {
+    TBitmap layer;      // the ARGB text layer of plain text
+    TBitmap textMask;   // white text on black behind an ARGB text layer
+    TBitmap glowMask;   // the glow's mask, then its layer
+    TBitmap blended32;  // DrawBlended's copy of the canvas
+    TBitmap blended24;  // DrawBlendedSoftware's
+    KeptGrid grey;
+    KeptGrid glow;
+    std::vector<int*> inkRows;   // the grey grid's rows, cut to the ink box
+    std::vector<int*> glowRows;  // the glow grid's rows, likewise
+};
+
+namespace {
+
+TRadiateTextPainter::Scratch* KeptOf(TTextPainter* painter) {
+    auto* radiate = dynamic_cast<TRadiateTextPainter*>(painter);
+    return radiate != nullptr ? radiate->Kept() : nullptr;
+}
+
+// A pf32bit bitmap of the rectangle's size with the canvas's font: the kept
+// one when there is one (callers overwrite every pixel, so what it held
+// before does not show), else a new one in `fresh`.
+TBitmap* MaskBitmap(TBitmap* kept, std::unique_ptr<TBitmap>& fresh, TCanvas* canvas, const TRect* rect) {
+    if (kept == nullptr) {
+        fresh = TTextPainter::CreateMaskBitmap(canvas, rect);
+        return fresh.get();
+    }
+    kept->SetPixelFormat(pf32bit);
+    kept->SetSize(rect->Width(), rect->Height());
+    kept->Canvas()->Font()->Assign(canvas->Font());
+    return kept;
+}
+
 // --- TTextPainter
 
 template <class Char>
-void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT format) {
+void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT format,
+                     TRadiateTextPainter::Scratch* kept = nullptr) {
     if (bitmap->PixelFormat() != pf32bit) {
         return;
     }
     const int width = rect->Width();
     const int height = rect->Height();
-    std::unique_ptr<TBitmap> mask = TTextPainter::CreateMaskBitmap(bitmap->Canvas(), rect);
+    std::unique_ptr<TBitmap> fresh;
+    TBitmap* mask = MaskBitmap(kept != nullptr ? &kept->textMask : nullptr, fresh, bitmap->Canvas(), rect);
     TCanvas* canvas = bitmap->Canvas();
     canvas->Brush()->SetColor(canvas->Font()->Color());
     canvas->FillRect(*rect);
@@ -92,7 +149,7 @@ void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT 
 
     const Span span = InsideBitmap(bitmap, *rect);
     for (int i = span.rowFrom; i < span.rowTo; ++i) {
-        const BYTE* m = PixelAt(mask.get(), span.colFrom, i, 4);
+        const BYTE* m = PixelAt(mask, span.colFrom, i, 4);
         BYTE* p = PixelAt(bitmap, rect->Left + span.colFrom, rect->Top + i, 4);
         for (int j = span.colFrom; j < span.colTo; ++j, m += 4, p += 4) {
             const int a = m[0];
@@ -106,15 +163,18 @@ void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT 
 
 template <class Char>
 void PlainOnCanvas(TCanvas* canvas, const Char* text, TRect* rect, UINT format, bool alphaTarget,
-                   bool alphaBlend) {
+                   bool alphaBlend, TRadiateTextPainter::Scratch* kept) {
     if (alphaTarget || alphaBlend) {
-        std::unique_ptr<TBitmap> layer = TTextPainter::CreateMaskBitmap(canvas, rect);
+        std::unique_ptr<TBitmap> fresh;
+        TBitmap* layer = MaskBitmap(kept != nullptr ? &kept->layer : nullptr, fresh, canvas, rect);
         const TRect whole(0, 0, rect->Width(), rect->Height());
-        RenderArgbLayer(layer.get(), text, &whole, format);
+        RenderArgbLayer(layer, text, &whole, format, kept);
         if (alphaTarget) {
-            CopyBitmapToCanvas(canvas, rect, layer.get(), &kOrigin);
+            CopyBitmapToCanvas(canvas, rect, layer, &kOrigin);
+        } else if (kept != nullptr) {
+            DrawBlended(canvas, rect, layer, &kOrigin, 255, &kept->blended32);
         } else {
-            DrawBlended(canvas, rect, layer.get(), &kOrigin, 255);
+            DrawBlended(canvas, rect, layer, &kOrigin, 255);
         }
         return;
     }
@@ -123,14 +183,15 @@ void PlainOnCanvas(TCanvas* canvas, const Char* text, TRect* rect, UINT format, 
 
 template <class Char>
 void PlainOnBitmap(TBitmap* bitmap, const Char* text, TRect* rect, UINT format, bool alphaTarget,
-                   bool alphaBlend) {
+                   bool alphaBlend, TRadiateTextPainter::Scratch* kept) {
     if (alphaTarget) {
-        RenderArgbLayer(bitmap, text, rect, format);
+        RenderArgbLayer(bitmap, text, rect, format, kept);
     } else if (alphaBlend) {
-        std::unique_ptr<TBitmap> layer = TTextPainter::CreateMaskBitmap(bitmap->Canvas(), rect);
+        std::unique_ptr<TBitmap> fresh;
+        TBitmap* layer = MaskBitmap(kept != nullptr ? &kept->layer : nullptr, fresh, bitmap->Canvas(), rect);
         const TRect whole(0, 0, rect->Width(), rect->Height());
-        RenderArgbLayer(layer.get(), text, &whole, format);
-        AlphaBlendBitmapClipped(bitmap, rect, layer.get(), &kOrigin, 255);
+        RenderArgbLayer(layer, text, &whole, format, kept);
+        AlphaBlendBitmapClipped(bitmap, rect, layer, &kOrigin, 255);
     } else {
         DrawPlain(bitmap->Canvas(), text, rect, format);
     }
@@ -138,31 +199,36 @@ void PlainOnBitmap(TBitmap* bitmap, const Char* text, TRect* rect, UINT format, 
 
 // --- TRadiateTextPainter
 
-// The glow layer of the text inset by the radius in a mask of rect's size.
+// The glow layer of the text inset by the radius in the painter's kept mask
+// of rect's size: black, the target's font in white (CreateGlowMask).
 template <class Char>
-std::unique_ptr<TBitmap> GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* text,
-                                   const TRect* rect, UINT format, bool premultiplied) {
+TBitmap* GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* text, const TRect* rect,
+                   UINT format, bool premultiplied) {
     const int width = rect->Width();
     const int height = rect->Height();
     const int radius = static_cast<int>(painter->Radius);
-    std::unique_ptr<TBitmap> mask = painter->CreateGlowMask(target, rect);
+    std::unique_ptr<TBitmap> unused;
+    TBitmap* mask = MaskBitmap(&painter->Kept()->glowMask, unused, target, rect);
+    TCanvas* maskCanvas = mask->Canvas();
+    maskCanvas->Brush()->SetColor(clBlack);
+    maskCanvas->FillRect(TRect(0, 0, width, height));
+    maskCanvas->Font()->SetColor(clWhite);
     const TRect textBox(radius, radius, width - radius, height - radius);
-    DrawPlain(mask->Canvas(), text, &textBox, format);
-    painter->RenderGlow(mask.get(), TRect(0, 0, width, height), premultiplied,
-                        target->Font()->Color());
+    DrawPlain(maskCanvas, text, &textBox, format);
+    painter->RenderGlow(mask, TRect(0, 0, width, height), premultiplied, target->Font()->Color());
     return mask;
 }
 
 template <class Char>
 void RadiateOnCanvas(TRadiateTextPainter* painter, TCanvas* canvas, const Char* text, TRect* rect,
                      UINT format, bool alphaTarget, bool alphaBlend) {
-    std::unique_ptr<TBitmap> mask = GlowLayer(painter, canvas, text, rect, format, alphaBlend);
+    TBitmap* mask = GlowLayer(painter, canvas, text, rect, format, alphaBlend);
     if (alphaTarget) {
-        CopyBitmapToCanvas(canvas, rect, mask.get(), &kOrigin);
+        CopyBitmapToCanvas(canvas, rect, mask, &kOrigin);
     } else if (alphaBlend) {
-        DrawBlended(canvas, rect, mask.get(), &kOrigin, 255);
+        DrawBlended(canvas, rect, mask, &kOrigin, 255, &painter->Kept()->blended32);
     } else {
-        DrawBlendedSoftware(canvas, rect, mask.get(), &kOrigin, 255);
+        DrawBlendedSoftware(canvas, rect, mask, &kOrigin, 255, &painter->Kept()->blended24);
     }
 }
 
@@ -191,12 +257,11 @@ void RadiateOnBitmap(TRadiateTextPainter* painter, TBitmap* bitmap, const Char* 
         RadiateArgbIntoBitmap(painter, bitmap, text, rect, format, alphaBlend);
         return;
     }
-    std::unique_ptr<TBitmap> mask =
-        GlowLayer(painter, bitmap->Canvas(), text, rect, format, alphaBlend);
+    TBitmap* mask = GlowLayer(painter, bitmap->Canvas(), text, rect, format, alphaBlend);
     if (alphaBlend) {
-        AlphaBlendBitmapClipped(bitmap, rect, mask.get(), &kOrigin, 255);
+        AlphaBlendBitmapClipped(bitmap, rect, mask, &kOrigin, 255);
     } else {
-        BlendBitmapClipped(bitmap, rect, mask.get(), &kOrigin, 255);
+        BlendBitmapClipped(bitmap, rect, mask, &kOrigin, 255);
     }
 }
 
@@ -388,10 +453,12 @@ const int* NeutralGreyLevels() {
 
 }  // namespace
 
-void BitmapToGrayGrid(TBitmap* bitmap, const TRect& rect, int**& grid) {
+namespace {
+
+// The grey levels of the rectangle into a grid of its height x width.
+void GreyLevelsInto(TBitmap* bitmap, const TRect& rect, int** grid) {
     const int height = std::max(rect.Height(), 0);
     const int width = std::max(rect.Width(), 0);
-    AllocGrid(grid, static_cast<unsigned>(height), width);
     if (bitmap->PixelFormat() != pf24bit && bitmap->PixelFormat() != pf32bit) {
         bitmap->SetPixelFormat(pf24bit);
     }
@@ -409,6 +476,13 @@ void BitmapToGrayGrid(TBitmap* bitmap, const TRect& rect, int**& grid) {
             cells[j] = p[0] == p[1] && p[1] == p[2] ? neutral[p[0]] : GreyLevel(p);
         }
     }
+}
+
+}  // namespace
+
+void BitmapToGrayGrid(TBitmap* bitmap, const TRect& rect, int**& grid) {
+    AllocGrid(grid, static_cast<unsigned>(std::max(rect.Height(), 0)), std::max(rect.Width(), 0));
+    GreyLevelsInto(bitmap, rect, grid);
 }
 
 void ApplyFilter(Filter* filter, int** source, int rowOffset, int colOffset, int rows, int cols,
@@ -698,19 +772,19 @@ TTextPainter* TTextPainter::Instance() {
 
 void TTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend);
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
 }
 void TTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend);
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend);
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend);
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
 }
 void TTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect, UINT format) {
     Measure(canvas, text, rect, format);
@@ -786,6 +860,75 @@ std::unique_ptr<TBitmap> TRadiateTextPainter::CreateGlowMask(TCanvas* canvas, co
     return mask;
 }
 
+namespace {
+
+// glow := the filter over grey (rows x cols). A neighbour-maximum filter
+// runs only over the ink's bounding box grown by its radii: a cell farther
+// from every ink cell than that has only black neighbours, whose weighted
+// maximum is 0, and cells outside a grid count as black, as the black
+// cells outside the box do. inkRows and glowRows hold the cut rows.
+void FilterGlow(Filter* filter, int** grey, int rows, int cols, int** glow, std::vector<int*>& inkRows,
+                std::vector<int*>& glowRows) {
+    auto* weighted = dynamic_cast<NeighborWeightedFilter*>(filter);
+    if (weighted == nullptr || typeid(*weighted) != typeid(NeighborWeightedFilter) || weighted->Rx() < 0 ||
+        weighted->Ry() < 0) {
+        ApplyFilter(filter, grey, 0, 0, rows, cols, glow, 0, 0);
+        return;
+    }
+    int top = rows;
+    int bottom = -1;
+    int left = cols;
+    int right = -1;
+    for (int i = 0; i < rows; ++i) {
+        const int* cells = grey[i];
+        int first = 0;
+        while (first < cols && cells[first] == 0) {
+            ++first;
+        }
+        if (first == cols) {
+            continue;
+        }
+        int last = cols - 1;
+        while (cells[last] == 0) {
+            --last;
+        }
+        top = std::min(top, i);
+        bottom = i;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    for (int i = 0; i < rows; ++i) {
+        std::fill(glow[i], glow[i] + cols, 0);
+    }
+    if (bottom < 0) {
+        return;  // no ink: no glow
+    }
+    top = std::max(0, top - weighted->Rx());
+    bottom = std::min(rows - 1, bottom + weighted->Rx());
+    left = std::max(0, left - weighted->Ry());
+    right = std::min(cols - 1, right + weighted->Ry());
+    const int boxRows = bottom - top + 1;
+    const int boxCols = right - left + 1;
+    inkRows.resize(static_cast<size_t>(boxRows));
+    glowRows.resize(static_cast<size_t>(boxRows));
+    for (int i = 0; i < boxRows; ++i) {
+        inkRows[static_cast<size_t>(i)] = grey[top + i] + left;
+        glowRows[static_cast<size_t>(i)] = glow[top + i] + left;
+    }
+    weighted->ApplyAll(inkRows.data(), boxRows, boxCols, glowRows.data());
+}
+
+}  // namespace
+
+Filter* TRadiateTextPainter::PrepareFilter() {
+    if (auto* glowFactory = dynamic_cast<OuterGlowFilterFactory*>(Factory)) {
+        ExtendedPrecisionScope precision;
+        glowFactory->SetSpread(static_cast<float>(Spread * kByteToFraction));
+        glowFactory->SetOpacity(static_cast<float>(Opacity * kByteToFraction));
+    }
+    return Factory->CreateFilter(static_cast<int>(Radius), static_cast<int>(Radius));
+}
+
 int** TRadiateTextPainter::ComputeGlow(TBitmap* bitmap, const TRect& rect) {
     const int height = std::max(rect.Height(), 0);
     const int width = std::max(rect.Width(), 0);
@@ -793,17 +936,10 @@ int** TRadiateTextPainter::ComputeGlow(TBitmap* bitmap, const TRect& rect) {
     BitmapToGrayGrid(bitmap, rect, grey);
     int** glow = nullptr;
     AllocGrid(glow, static_cast<unsigned>(height), width);
-    if (auto* glowFactory = dynamic_cast<OuterGlowFilterFactory*>(Factory)) {
-        ExtendedPrecisionScope precision;
-        glowFactory->SetSpread(static_cast<float>(Spread * kByteToFraction));
-        glowFactory->SetOpacity(static_cast<float>(Opacity * kByteToFraction));
-    }
-    Filter* filter = Factory->CreateFilter(static_cast<int>(Radius), static_cast<int>(Radius));
-    if (auto* weighted = dynamic_cast<NeighborWeightedFilter*>(filter)) {
-        weighted->ApplyAll(grey, height, width, glow);
-    } else {
-        ApplyFilter(filter, grey, 0, 0, height, width, glow, 0, 0);
-    }
+    Filter* filter = PrepareFilter();
+    std::vector<int*> inkRows;
+    std::vector<int*> glowRows;
+    FilterGlow(filter, grey, height, width, glow, inkRows, glowRows);
     FreeGrid(grey, static_cast<unsigned>(height));
     Factory->ReleaseFilter(filter);
     return glow;
@@ -811,7 +947,16 @@ int** TRadiateTextPainter::ComputeGlow(TBitmap* bitmap, const TRect& rect) {
 
 void TRadiateTextPainter::RenderGlow(TBitmap* bitmap, const TRect& rect, bool premultiplied,
                                      TColor color) {
-    int** grid = ComputeGlow(bitmap, rect);
+    // ComputeGlow's grids, kept from draw to draw.
+    Scratch* kept = Kept();
+    const int height = std::max(rect.Height(), 0);
+    const int width = std::max(rect.Width(), 0);
+    int** grey = kept->grey.Rows(height, width);
+    GreyLevelsInto(bitmap, rect, grey);
+    int** grid = kept->glow.Rows(height, width);
+    Filter* filter = PrepareFilter();
+    FilterGlow(filter, grey, height, width, grid, kept->inkRows, kept->glowRows);
+    Factory->ReleaseFilter(filter);
     TCanvas* canvas = bitmap->Canvas();
     canvas->Brush()->SetColor(color);
     canvas->FillRect(rect);
@@ -820,7 +965,13 @@ void TRadiateTextPainter::RenderGlow(TBitmap* bitmap, const TRect& rect, bool pr
     } else {
         SetAlphaFromGrid(bitmap, rect, grid);
     }
-    FreeGrid(grid, static_cast<unsigned>(std::max(rect.Height(), 0)));
+}
+
+TRadiateTextPainter::Scratch* TRadiateTextPainter::Kept() {
+    if (!scratch_) {
+        scratch_ = std::make_unique<Scratch>();
+    }
+    return scratch_.get();
 }
 
 // ---------------------------------------------------------------- TOuterGlowTextPainter

@@ -198,11 +198,23 @@ public:
     // The rectangle becomes a layer of the colour whose alpha is the glow.
     void RenderGlow(TBitmap* bitmap, const TRect& rect, bool premultiplied, TColor color);
 
+    // What the painter keeps from one draw to the next: its mask and layer
+    // bitmaps (sized again when a draw needs another size) and its grids.
+    // Made on first use; the shared plain painter has none.
+    struct Scratch;
+    Scratch* Kept();
+    // The factory's filter for the painter's radius, spread and opacity;
+    // given back through Factory->ReleaseFilter.
+    Filter* PrepareFilter();
+
     // Written directly by their owners; read at every draw.
     BYTE Opacity = 255;
     unsigned Radius = 0;
     BYTE Spread = 0;  // 255: the whole radius at full strength
     FilterFactory* Factory;
+
+private:
+    std::unique_ptr<Scratch> scratch_;
 };
 
 class TOuterGlowTextPainter : public TRadiateTextPainter {

@@ -166,10 +166,9 @@ void VqCustomControl::Dispatch(TMessage& message) {
 // ---- Painting
 
 void VqCustomControl::Paint() {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf32bit);
-    bitmap.SetSize(Width(), Height());
-    PaintToBitmap(&bitmap, true);
+    // Kept between paints: a new bitmap costs a DIB, a DC and its objects.
+    PrepareKeptBitmap(&paintBuffer_, pf32bit, Width(), Height());
+    PaintToBitmap(&paintBuffer_, true);
     OnPaint(this);
 }
 

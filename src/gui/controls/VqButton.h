@@ -113,6 +113,7 @@ private:
     bool keyDown_ = false;         // Space or Enter is held
     bool leftButtonDown_ = false;  // a left press on the control awaits its release
     TBitmap* inputBkgnd_ = nullptr;
+    TBitmap paintBuffer_;  // Paint's off-screen bitmap
     VqImage* backgroundImage_ = nullptr;
     VqAlphaFormat alphaFormat_ = vafDefined;
     DWORD hoverTime_ = kHoverTime;

@@ -1,5 +1,7 @@
 #include "gui/controls/WdgButton.h"
 
+#include <cstring>
+
 namespace vq {
 
 // ---------------------------------------------------------------- WdgCustomControl
@@ -109,13 +111,24 @@ void WdgButton::Paint(TBitmap* target, const TRect& rect) {
         state_ = pressed_ ? StatePressed : StateHovered;
     }
     // A copy: the caption and any premultiplication must not reach the
-    // appearance's own images.
-    TBitmap image;
-    image.Assign(appearance_->GetStateImage(state_));
+    // appearance's own images. The copy's bitmap is kept between paints.
+    CopyImage(&face_, appearance_->GetStateImage(state_));
     if (!Caption().empty()) {
-        DrawText(&image, state_);
+        DrawText(&face_, state_);
     }
-    DrawImage(target, rect.TopLeft(), &image);
+    DrawImage(target, rect.TopLeft(), &face_);
+}
+
+void WdgButton::CopyImage(TBitmap* copy, TBitmap* image) {
+    if (image->Empty() || copy->Width() != image->Width() || copy->Height() != image->Height() ||
+        copy->PixelFormat() != image->PixelFormat()) {
+        copy->Assign(image);
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(image->Width()) * (image->PixelFormat() == pf24bit ? 3 : 4);
+    for (int y = 0; y < image->Height(); ++y) {
+        std::memcpy(copy->ScanLine(y), image->ScanLine(y), rowBytes);
+    }
 }
 
 void WdgButton::MouseMove(TShiftState, int, int) {

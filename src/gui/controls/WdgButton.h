@@ -104,6 +104,10 @@ public:
     void AppearanceChanged(TObject* sender, int index);
 
 private:
+    // copy := image, into copy's own pixels when the size and format match.
+    static void CopyImage(TBitmap* copy, TBitmap* image);
+
+    TBitmap face_;  // the state image with its caption, painted into the target
     std::unique_ptr<VqButtonAppearance> appearance_;
     std::unique_ptr<VqButtonOuterGlowTextEffect> textEffect_;
     int state_ = StateNormal;

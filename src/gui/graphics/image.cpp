@@ -409,6 +409,26 @@ void PremultiplyAlpha(TBitmap* bitmap) {
     }
 }
 
+void PrepareKeptBitmap(TBitmap* bitmap, TPixelFormat format, int width, int height) {
+    bitmap->Canvas()->Brush()->SetColor(clWhite);
+    bitmap->SetPixelFormat(format);
+    bitmap->SetSize(width, height);
+    if (bitmap->Empty()) {
+        return;
+    }
+    const int bytes = format == pf24bit ? 3 : 4;
+    const Rows rows(bitmap, bytes);
+    for (int y = 0; y < bitmap->Height(); ++y) {
+        BYTE* p = rows.At(0, y);
+        if (bytes == 4) {
+            std::fill(reinterpret_cast<std::uint32_t*>(p), reinterpret_cast<std::uint32_t*>(p) + bitmap->Width(),
+                      0x00FFFFFFu);
+        } else {
+            std::memset(p, 0xFF, static_cast<size_t>(bitmap->Width()) * 3);
+        }
+    }
+}
+
 void CopyCanvasToBitmap(TCanvas* src, TBitmap* dest, const TRect* rect) {
     const int width = rect->Width();
     const int height = rect->Height();
@@ -436,35 +456,53 @@ namespace {
 using Compose = void (*)(TBitmap* dest, const TRect* rect, TBitmap* src, const TPoint* point,
                          BYTE alpha);
 
-// Copies the canvas's rectangle into a temporary of the format, composes the
-// source onto it and copies it back.
+// Copies the canvas's rectangle into a temporary of the format (the kept
+// one, or a new one), composes the source onto it and copies it back.
 void DrawThroughTemporary(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
-                          BYTE alpha, TPixelFormat format, Compose compose) {
+                          BYTE alpha, TPixelFormat format, Compose compose, TBitmap* kept) {
     TBitmap* source = AsBitmap(src);
     if (source == nullptr) {
         return;
     }
-    TBitmap temporary;
-    temporary.SetPixelFormat(format);
-    CopyCanvasToBitmap(dest, &temporary, rect);
+    std::unique_ptr<TBitmap> fresh;
+    TBitmap* temporary = kept;
+    if (temporary != nullptr) {
+        PrepareKeptBitmap(temporary, format, rect->Width(), rect->Height());
+    } else {
+        fresh = std::make_unique<TBitmap>();
+        temporary = fresh.get();
+        temporary->SetPixelFormat(format);
+    }
+    CopyCanvasToBitmap(dest, temporary, rect);
     const TRect whole(0, 0, rect->Width(), rect->Height());
-    compose(&temporary, &whole, source, point, alpha);
+    compose(temporary, &whole, source, point, alpha);
     const TPoint origin(0, 0);
-    CopyBitmapToCanvas(dest, rect, &temporary, &origin);
+    CopyBitmapToCanvas(dest, rect, temporary, &origin);
+}
+
+void ComposeAlphaBlend(TBitmap* d, const TRect* r, TBitmap* s, const TPoint* p, BYTE a) {
+    AlphaBlendBitmapClipped(d, r, s, p, a);
 }
 
 }  // namespace
 
 void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
                          BYTE alpha) {
-    DrawThroughTemporary(dest, rect, src, point, alpha, pf24bit, BlendBitmapClipped);
+    DrawThroughTemporary(dest, rect, src, point, alpha, pf24bit, BlendBitmapClipped, nullptr);
 }
 
 void DrawBlended(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point, BYTE alpha) {
-    DrawThroughTemporary(dest, rect, src, point, alpha, pf32bit,
-                         [](TBitmap* d, const TRect* r, TBitmap* s, const TPoint* p, BYTE a) {
-                             AlphaBlendBitmapClipped(d, r, s, p, a);
-                         });
+    DrawThroughTemporary(dest, rect, src, point, alpha, pf32bit, ComposeAlphaBlend, nullptr);
+}
+
+void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
+                         BYTE alpha, TBitmap* temporary) {
+    DrawThroughTemporary(dest, rect, src, point, alpha, pf24bit, BlendBitmapClipped, temporary);
+}
+
+void DrawBlended(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point, BYTE alpha,
+                 TBitmap* temporary) {
+    DrawThroughTemporary(dest, rect, src, point, alpha, pf32bit, ComposeAlphaBlend, temporary);
 }
 
 bool TakeConvertedImage(int status, HBITMAP handle, TBitmap* bitmap) {

@@ -43,6 +43,11 @@ TRect ClipBlitRect(TBitmap* dest, const TRect* rect, TBitmap* src, TPoint* point
 
 void PremultiplyAlpha(TBitmap* bitmap);
 
+// A bitmap kept from one draw to the next made to look as a new one of the
+// format and size does: its brush white and every pixel white with alpha 0.
+// Its font stays as it was.
+void PrepareKeptBitmap(TBitmap* bitmap, TPixelFormat format, int width, int height);
+
 void CopyCanvasToBitmap(TCanvas* src, TBitmap* dest, const TRect* rect);
 void CopyBitmapToCanvas(TCanvas* dest, const TRect* rect, TBitmap* src, const TPoint* point);
 void CopyBitmapToBitmap(TBitmap* dest, const TRect* rect, TGraphic* src, const TPoint* point);
@@ -50,6 +55,12 @@ void CopyBitmapToBitmap(TBitmap* dest, const TRect* rect, TGraphic* src, const T
 void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
                          BYTE alpha);
 void DrawBlended(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point, BYTE alpha);
+// The same through a temporary the caller keeps between draws (its size and
+// pixel format are set here); the result is that of the forms above.
+void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
+                         BYTE alpha, TBitmap* temporary);
+void DrawBlended(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point, BYTE alpha,
+                 TBitmap* temporary);
 
 // Loads an image file through GDI+ (which must have been started) into
 // bitmap as pf32bit. On failure shows "Can not load image <path>" and

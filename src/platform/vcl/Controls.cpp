@@ -12,7 +12,10 @@
 namespace {
 
 const wchar_t kWindowClassName[] = L"KorvaneVclControl";
-// The window property that leads from a window to its control.
+// The window property that leads from a window to its control, for code
+// that looks it up from outside. The window procedure itself reads the
+// window's user data instead: a property read is a round trip to the
+// window server under Wine, paid on every message.
 const wchar_t kControlProperty[] = L"KorvaneVclControl";
 
 int MessageX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
@@ -397,12 +400,13 @@ void TGraphicControl::PaintOn(HDC dc) {
 // ---------------------------------------------------------------- TWinControl
 
 LRESULT CALLBACK ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    TWinControl* control = TWinControl::FindControl(window);
+    // Only our windows run this procedure, so their user data is ours.
+    TWinControl* control = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (control == nullptr && msg == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         control = static_cast<TWinControl*>(create->lpCreateParams);
         if (control != nullptr) {
-            SetPropW(window, kControlProperty, control);
+            TWinControl::Attach(window, control);
             control->handle_ = window;
         }
     }
@@ -440,7 +444,18 @@ TWinControl* TWinControl::FindControl(HWND window) {
     if (window == nullptr) {
         return nullptr;
     }
+    // A window that runs our procedure keeps its control in its user data;
+    // any other one (a system child, or one subclassed again after us) is
+    // asked for the property.
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == ControlWindowProc) {
+        return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
     return static_cast<TWinControl*>(GetPropW(window, kControlProperty));
+}
+
+void TWinControl::Attach(HWND window, TWinControl* control) {
+    SetPropW(window, kControlProperty, control);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
 }
 
 HWND TWinControl::Handle() {
@@ -481,7 +496,7 @@ void TWinControl::CreateHandle() {
         throw std::runtime_error("Error creating window");
     }
     if (!ownClass) {
-        SetPropW(window, kControlProperty, this);
+        Attach(window, this);
         handle_ = window;
         defaultProc_ = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc)));
@@ -519,6 +534,7 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::Detach(HWND window) {
     RemovePropW(window, kControlProperty);
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (defaultProc_ != nullptr) {
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
         defaultProc_ = nullptr;
@@ -654,8 +670,9 @@ void TWinControl::DefaultHandler(TMessage& message) {
 void TWinControl::WndProc(TMessage& message) {
     if (message.Msg == WM_MOUSEMOVE) {
         TGraphicControl* over = GraphicControlAt(MessageX(message.LParam), MessageY(message.LParam));
-        // While the mouse is held, only its holder can be under it.
-        if (handle_ != nullptr && GetCapture() == handle_ && over != captureControl_) {
+        // While the mouse is held, only its holder can be under it. (The
+        // capture is asked last: it is a round trip to the window server.)
+        if (over != captureControl_ && handle_ != nullptr && GetCapture() == handle_) {
             over = nullptr;
         }
         SetMouseControl(over);
@@ -736,11 +753,11 @@ void TWinControl::WndProc(TMessage& message) {
 bool TWinControl::RouteToGraphicControl(TMessage& message) {
     TGraphicControl* target = captureControl_;
     if (target == nullptr) {
+        target = GraphicControlAt(MessageX(message.LParam), MessageY(message.LParam));
         // While the window holds the mouse for itself, it keeps every message.
-        if (handle_ != nullptr && GetCapture() == handle_) {
+        if (target != nullptr && handle_ != nullptr && GetCapture() == handle_) {
             return false;
         }
-        target = GraphicControlAt(MessageX(message.LParam), MessageY(message.LParam));
     }
     if (target == nullptr) {
         return false;
@@ -795,9 +812,13 @@ void TWinControl::WMPaint(TMessage& message) {
 
 void TWinControl::WMEraseBackground(TMessage& message) {
     const HDC dc = reinterpret_cast<HDC>(message.WParam);
-    vcl::GdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(Color())));
+    const TColor color = ColorToRGB(Color());
+    if (!eraseBrush_ || color != eraseBrushColor_) {
+        eraseBrush_.reset(CreateSolidBrush(color));
+        eraseBrushColor_ = color;
+    }
     const RECT client = ClientRect().ToRECT();
-    FillRect(dc, &client, brush.get());
+    FillRect(dc, &client, eraseBrush_.get());
     message.Result = 1;
 }
 

@@ -403,9 +403,14 @@ private:
     bool RouteToGraphicControl(TMessage& message);
     // Tells the windowless children the mouse left (old) and entered (new).
     void SetMouseControl(TGraphicControl* control);
+    // Leads the window to its control: the property and the user data.
+    static void Attach(HWND window, TWinControl* control);
     void Detach(HWND window);
 
     HWND handle_ = nullptr;
+    // The background brush, made again only when the colour changed.
+    vcl::GdiObject<HBRUSH> eraseBrush_;
+    TColor eraseBrushColor_ = 0;
     WNDPROC defaultProc_ = nullptr;  // set for a subclassed system window
     std::vector<TControl*> controls_;
     TGraphicControl* captureControl_ = nullptr;  // windowless child that holds the mouse

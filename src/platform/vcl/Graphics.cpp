@@ -38,10 +38,17 @@ void TFont::Assign(TPersistent* source) {
         if (font == this) {
             return;
         }
+        const bool sameFace = name_ == font->name_ && height_ == font->height_;
         name_ = font->name_;
         height_ = font->height_;
         color_ = font->color_;
-        HandleChanged();
+        // The same face keeps its GDI font: painters assign a font before
+        // every draw, and a new one costs its making and its selection.
+        if (sameFace) {
+            Changed();
+        } else {
+            HandleChanged();
+        }
         return;
     }
     TGraphicsObject::Assign(source);
@@ -154,6 +161,10 @@ void TCanvas::RequireObjects() {
     if (!fontSelection_) {
         fontSelection_.Select(dc, font_.Handle());
         SetTextColor(dc, ColorToRGB(font_.Color()));
+        textColorStale_ = false;
+    } else if (textColorStale_) {
+        SetTextColor(dc, ColorToRGB(font_.Color()));
+        textColorStale_ = false;
     }
     if (!brushSelection_) {
         brushSelection_.Select(dc, brush_.Handle());
@@ -167,8 +178,16 @@ void TCanvas::DeselectObjects() {
     brushSelection_.Restore();
 }
 
-// The font or brush drops its handle right after telling: ours goes out first.
-void TCanvas::FontChanged(TObject*) { fontSelection_.Restore(); }
+// The font or brush drops its handle right after telling: ours goes out
+// first. A font that keeps its handle (only its colour changed) stays
+// selected; the text colour follows at the next Handle().
+void TCanvas::FontChanged(TObject*) {
+    if (fontSelection_ && font_.HandleAllocated()) {
+        textColorStale_ = true;
+        return;
+    }
+    fontSelection_.Restore();
+}
 
 void TCanvas::BrushChanged(TObject*) { brushSelection_.Restore(); }
 

@@ -90,6 +90,7 @@ public:
 
     // The GDI font, made on first use and remade after a change of name or height.
     HFONT Handle();
+    bool HandleAllocated() const { return static_cast<bool>(handle_); }
 
     const UnicodeString& Name() const { return name_; }
     void SetName(const UnicodeString& name);  // cut to LF_FACESIZE - 1 characters
@@ -179,6 +180,7 @@ private:
     TFont font_;
     TBrush brush_;
     TCopyMode copyMode_ = cmSrcCopy;
+    bool textColorStale_ = false;  // the selected font's colour changed since
     // Declared after the DC and the objects: put back first.
     platform::SelectedObject fontSelection_;   // ours in, the DC's own font back at the end
     platform::SelectedObject brushSelection_;  // ours in, the DC's own brush back at the end

@@ -159,6 +159,31 @@ TEST(GlowFastPath, WindowSizedMaskAndARectangleReachingOutsideTheBitmap) {
 }
 
 // Kernels the fast path must refuse (or treat with care) still give Apply's cells.
+// The filter runs only over the ink's box grown by the radius: ink in a
+// corner, at an edge, in the middle or nowhere gives the reference's levels
+// in every cell, also where the grown box reaches past the grid.
+TEST(GlowFastPath, InkInOnePlaceGivesTheReferenceInEveryCell) {
+    struct Ink {
+        const char* where;
+        std::vector<POINT> pixels;
+    };
+    const Ink cases[] = {{"nowhere", {}},
+                         {"top-left corner", {{0, 0}}},
+                         {"bottom-right corner", {{39, 19}}},
+                         {"right edge", {{39, 7}, {39, 8}}},
+                         {"middle", {{20, 10}, {22, 11}}},
+                         {"two far apart", {{1, 18}, {37, 2}}}};
+    for (const Ink& ink : cases) {
+        auto mask = probe::MakeBitmap(40, 20, pf32bit, probe::Bgra{0, 0, 0, 0});
+        for (const POINT& p : ink.pixels) probe::Set(*mask, p.x, p.y, probe::Bgra{255, 255, 255, 255});
+        for (unsigned radius : {0u, 1u, 3u, 8u, 12u}) {
+            const Settings s{radius, 128, 255};
+            ASSERT_EQ(ReferenceGlow(mask.get(), TRect(0, 0, 40, 20), s), FastGlow(mask.get(), TRect(0, 0, 40, 20), s))
+                << ink.where << ", radius " << radius;
+        }
+    }
+}
+
 TEST(GlowFastPath, ApplyAllMatchesApplyForKernelsOutsideTheFastBounds) {
     struct Case {
         const char* name;

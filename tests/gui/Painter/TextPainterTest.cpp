@@ -460,3 +460,53 @@ TEST(OuterGlowPainter, ArgbOutputIsPremultipliedAlsoWithoutAlphaBlend) {
 }
 
 }  // namespace
+
+// --- What a painter keeps between draws.
+
+// A painter keeps its masks, layers and grids from one draw to the next. A
+// draw after others, at another size or the same, on either kind of target,
+// gives to the bit what a new painter gives on a new target; the targets
+// have a pattern under the text, so a kept copy of the canvas would show.
+TEST(TextPainters, DrawingAgainGivesWhatANewPainterGives) {
+    const TRect size = PlainSize();
+    const TRect sizes[] = {TRect(0, 0, size.Width() + 20, size.Height() + 20),
+                           TRect(3, 2, size.Width() + 9, size.Height() + 12),
+                           TRect(0, 0, size.Width() + 20, size.Height() + 20)};
+    const auto patterned = [] {
+        auto target = Target(80, 50, 0x40C0FF);
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                probe::Set(*target, x, y,
+                           Bgra{static_cast<BYTE>(3 * x), static_cast<BYTE>(5 * y), static_cast<BYTE>(x ^ y), 255});
+            }
+        }
+        return target;
+    };
+    for (unsigned radius : {0u, 8u}) {
+        for (bool onCanvas : {false, true}) {
+            for (bool alphaBlend : {true, false}) {
+                SCOPED_TRACE("radius " + std::to_string(radius) + (onCanvas ? ", canvas" : ", bitmap") +
+                             (alphaBlend ? ", AlphaBlend" : ", software blend"));
+                auto kept = OuterGlow(radius, 1, 2);
+                kept->Spread = 128;
+                for (const TRect& place : sizes) {
+                    auto again = patterned();
+                    auto fresh = patterned();
+                    auto once = OuterGlow(radius, 1, 2);
+                    once->Spread = 128;
+                    TRect a = place;
+                    TRect b = place;
+                    if (onCanvas) {
+                        kept->DrawText(again->Canvas(), kText, &a, kFormat, false, alphaBlend);
+                        once->DrawText(fresh->Canvas(), kText, &b, kFormat, false, alphaBlend);
+                    } else {
+                        kept->DrawText(again.get(), kText, &a, kFormat, false, alphaBlend);
+                        once->DrawText(fresh.get(), kText, &b, kFormat, false, alphaBlend);
+                    }
+                    ASSERT_EQ(fresh->PixelFormat(), again->PixelFormat());
+                    EXPECT_EQ(probe::Bytes(*fresh), probe::Bytes(*again)) << Describe(place);
+                }
+            }
+        }
+    }
+}

@@ -112,6 +112,45 @@ TEST(TWinControl, WindowIsMadeOnFirstUseWithTheChildWindowsOfItsControls) {
     EXPECT_EQ(window, GetParent(late->Handle()));
 }
 
+WNDPROC g_ourProcedure = nullptr;
+LRESULT CALLBACK ForwardingProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcW(g_ourProcedure, window, msg, wParam, lParam);
+}
+
+// The window procedure finds its control in the window's user data, with no
+// round trip to the window server; the property stays for code outside.
+// FindControl reads the user data of a window that runs our procedure and
+// asks the property of any other one: a window someone subclassed after us
+// still leads to its control, a foreign window to none.
+TEST(TWinControl, EachWindowLeadsToItsControlByItsUserDataAndItsProperty) {
+    Host host;
+    auto* own = new TCustomControl(&host);
+    own->SetParent(&host);
+    auto* edit = new TEdit(&host);  // a system class that the layer subclasses
+    edit->SetParent(&host);
+    for (TWinControl* control : {static_cast<TWinControl*>(own), static_cast<TWinControl*>(edit)}) {
+        const HWND window = control->Handle();
+        EXPECT_EQ(reinterpret_cast<LONG_PTR>(control), GetWindowLongPtrW(window, GWLP_USERDATA));
+        EXPECT_EQ(control, GetPropW(window, L"KorvaneVclControl"));
+        EXPECT_EQ(control, TWinControl::FindControl(window));
+    }
+
+    const HWND foreign = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, host.Handle(), nullptr,
+                                         GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, foreign);
+    SetWindowLongPtrW(foreign, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&host));
+    EXPECT_EQ(nullptr, TWinControl::FindControl(foreign));
+    DestroyWindow(foreign);
+
+    const HWND window = own->Handle();
+    g_ourProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingProcedure)));
+    EXPECT_EQ(own, TWinControl::FindControl(window));
+    own->SetText(L"still answered");  // messages still reach the control
+    EXPECT_EQ(L"still answered", own->Text());
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_ourProcedure));
+}
+
 TEST(TWinControl, ReparentingMovesTheWindowAndKeepsItsText) {
     Host first;
     Host second;

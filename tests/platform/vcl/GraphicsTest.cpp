@@ -165,6 +165,47 @@ TEST(Canvas, FontChangeDeselectsTheOldFontBeforeItIsFreed) {
     EXPECT_EQ(0x0000FFu, GetTextColor(canvas->Handle()));
 }
 
+// Painters assign a font before every draw: the same face keeps its GDI
+// font (still selected into the canvas, the new colour taken at the next
+// Handle()), another face gets a new one; every Assign notifies.
+TEST(Canvas, AssigningTheSameFaceKeepsTheSelectedFontAndTakesTheColour) {
+    TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Font()->SetName(L"Arial");
+    canvas->Font()->SetHeight(15);
+    HDC dc = canvas->Handle();
+    const HFONT kept = canvas->Font()->Handle();
+    TFont alone;  // the canvas's own font reports to the canvas
+    Counter counter;
+    alone.OnChange = TNotifyEvent(&counter, &Counter::Count);
+    struct Case {
+        const wchar_t* name;
+        int height;
+        TColor color;
+        bool sameHandle;
+    };
+    const Case cases[] = {{L"Arial", 15, 0x0000FF, true}, {L"Arial", 15, 0x00FF00, true},
+                          {L"Arial", 16, 0x00FF00, false}, {L"Tahoma", 16, 0xFF0000, false}};
+    for (const Case& c : cases) {
+        const HFONT before = canvas->Font()->Handle();
+        TFont source;
+        source.SetName(c.name);
+        source.SetHeight(c.height);
+        source.SetColor(c.color);
+        const int calls = counter.calls;
+        alone.Assign(&source);
+        EXPECT_EQ(calls + 1, counter.calls);
+        canvas->Font()->Assign(&source);
+        EXPECT_EQ(c.sameHandle, before == canvas->Font()->Handle());
+        EXPECT_EQ(dc, canvas->Handle());
+        EXPECT_EQ(canvas->Font()->Handle(), GetCurrentObject(dc, OBJ_FONT));
+        EXPECT_EQ(c.color, GetTextColor(dc));
+    }
+    EXPECT_NE(kept, canvas->Font()->Handle());
+    EXPECT_EQ(0u, GetObjectType(kept));  // the first one is freed
+}
+
 TEST(Canvas, SetFontCopiesIntoTheCanvasFont) {
     TBitmap bitmap;
     TFont font;

@@ -88,6 +88,55 @@ TEST_F(LoadPngTest, LoadAgainGivesTheSamePixelsAndFollowsTheFile) {
     EXPECT_EQ("LoadPng", seams_.boxes[0].caption);
 }
 
+// A rewrite that keeps the file's size and time shows only to a load that
+// reads the file: a kept picture still gives the old pixels. Small pictures
+// are kept, a large one (as the window's background) is not, and none is
+// after ReleaseDecodedPictures.
+TEST_F(LoadPngTest, SmallPicturesAreKeptUntilTheyAreLetGoLargeOnesNever) {
+    struct Case {
+        int width;
+        int height;
+        bool kept;
+    };
+    const Case cases[] = {{16, 16, true}, {120, 30, true}, {300, 300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string path = dir_ / ("kept" + std::to_string(c.width) + ".png");
+        const std::wstring wide = testsupport::Widen(path);
+        const size_t pixels = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            path, pngfixture::EncodeRgba(c.width, c.height, std::vector<pngfixture::Rgba>(pixels, {10, 20, 30, 255}))));
+        TBitmap first;
+        LoadPng(wide.c_str(), &first);
+        ASSERT_EQ(c.width, first.Width());
+        FILETIME written = {};
+        {
+            HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            GetFileTime(file, nullptr, nullptr, &written);
+            CloseHandle(file);
+        }
+        // Stored (uncompressed) image data: the same size for other pixels.
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            path, pngfixture::EncodeRgba(c.width, c.height, std::vector<pngfixture::Rgba>(pixels, {200, 100, 50, 255}))));
+        {
+            HANDLE file = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+            CloseHandle(file);
+        }
+        TBitmap again;
+        LoadPng(wide.c_str(), &again);
+        EXPECT_EQ(c.kept ? (Bgra{30, 20, 10, 255}) : (Bgra{50, 100, 200, 255}), probe::Get(again, 0, 0));
+        ReleaseDecodedPictures();
+        TBitmap released;
+        LoadPng(wide.c_str(), &released);
+        EXPECT_EQ((Bgra{50, 100, 200, 255}), probe::Get(released, 0, 0));
+    }
+    EXPECT_TRUE(seams_.boxes.empty());
+}
+
 // A file that gives no image empties the bitmap (whatever it held) and shows
 // one box with the whole path, also a path longer than any fixed buffer.
 TEST_F(LoadPngTest, FileWithoutAnImageEmptiesTheBitmapAndShowsTheWholePath) {
