@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "bench/Verdict.h"
 #include "gui/Painter/TextPainter.h"
 #include "gui/graphics/image.h"
