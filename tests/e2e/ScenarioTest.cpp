@@ -7,6 +7,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -186,14 +188,27 @@ struct Picture {
         return width == other.width && height == other.height && pixels == other.pixels;
     }
     // Whether the two pictures agree in the rectangle (window coordinates).
-    bool SameIn(const Picture& other, const RECT& area) const {
-        if (width != other.width || height != other.height) return false;
+    bool SameIn(const Picture& other, const RECT& area) const { return DifferencesIn(other, area).empty(); }
+    // "" when alike in the rectangle; else how many pixels differ, and where.
+    std::string DifferencesIn(const Picture& other, const RECT& area) const {
+        if (width != other.width || height != other.height) {
+            return std::to_string(width) + " x " + std::to_string(height) + " against " +
+                   std::to_string(other.width) + " x " + std::to_string(other.height);
+        }
+        size_t count = 0;
+        RECT box = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
         for (LONG y = area.top; y < area.bottom && y < height; ++y) {
             for (LONG x = area.left; x < area.right && x < width; ++x) {
-                if (pixels[y * width + x] != other.pixels[y * width + x]) return false;
+                if (pixels[y * width + x] == other.pixels[y * width + x]) continue;
+                ++count;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
             }
         }
-        return true;
+        if (count == 0) return std::string();
+        return std::to_string(count) + " pixels differ within (" + std::to_string(box.left) + ", " +
+               std::to_string(box.top) + ") - (" + std::to_string(box.right) + ", " + std::to_string(box.bottom) +
+               ")";
     }
 };
 
@@ -227,18 +242,20 @@ Picture Capture(HWND window) {
 }
 
 // The window once it is painted and no button is hovered: the cursor away,
-// and the picture the same for a second.
-Picture SteadyPicture(HWND window) {
+// and the picture the same for a second. A loaded machine may take a while
+// to finish showing a box: up to 30 s; `steady` says whether it settled.
+Picture SteadyPicture(HWND window, bool* steady) {
     SetCursorPos(0, 0);
     Picture last = Capture(window);
     int unchanged = 0;
     const DWORD start = GetTickCount();
-    while (unchanged < 10 && GetTickCount() - start < 8000) {
+    while (unchanged < 10 && GetTickCount() - start < 30000) {
         Sleep(100);
         Picture now = Capture(window);
         unchanged = now == last ? unchanged + 1 : 0;
         last = std::move(now);
     }
+    *steady = unchanged >= 10;
     return last;
 }
 
@@ -246,6 +263,8 @@ Picture SteadyPicture(HWND window) {
 struct RunBoxes {
     Picture completion;
     Picture restart;
+    bool completionSteady = false;
+    bool restartSteady = false;
 };
 
 // Places of the window's buttons (their images are 120 x 30): the middle.
@@ -275,12 +294,16 @@ void RunThroughClicks(const std::wstring& program, const std::wstring& arguments
     Click(main, kInstall.x, kInstall.y);
     const HWND completion = WaitForWindow(setup, runMs, {main});
     ASSERT_NE(nullptr, completion) << "no completion message";
-    if (boxes) boxes->completion = SteadyPicture(completion);
+    if (boxes) boxes->completion = SteadyPicture(completion, &boxes->completionSteady);
     Click(completion, kBoxRightButton.x, kBoxRightButton.y);
     ASSERT_TRUE(WaitUntilHidden(completion, 5000));
+    // Away before the restart question shows its NO where OK was: a button
+    // that first sees the cursor after it has gone again arms a leave that
+    // Wine never sends, and would stay hovered in the picture.
+    SetCursorPos(0, 0);
     const HWND restart = WaitForWindow(setup, 5000, {main});
     ASSERT_NE(nullptr, restart) << "no restart question";
-    if (boxes) boxes->restart = SteadyPicture(restart);
+    if (boxes) boxes->restart = SteadyPicture(restart, &boxes->restartSteady);
     Click(restart, kBoxRightButton.x, kBoxRightButton.y);
     ASSERT_TRUE(setup.Ended(30000)) << "Setup did not end after the restart question";
     EXPECT_EQ(0u, setup.ExitCode());
@@ -481,14 +504,18 @@ TEST(Scenario, Uninstall) {
     // selected applications have been "), but not its end. Bare keys
     // differ from the first letter on. The corners, where the window
     // behind may show, are left out.
+    ASSERT_TRUE(installBoxes.completionSteady && installBoxes.restartSteady) << "the install's boxes never settled";
+    ASSERT_TRUE(uninstallBoxes.completionSteady && uninstallBoxes.restartSteady)
+        << "the uninstall's boxes never settled";
     ASSERT_GT(installBoxes.restart.width, 200);
     ASSERT_GT(installBoxes.restart.height, 150);
     const RECT inner = {10, 10, installBoxes.restart.width - 10, installBoxes.restart.height - 10};
-    EXPECT_TRUE(uninstallBoxes.restart.SameIn(installBoxes.restart, inner)) << "the restart question differs";
+    EXPECT_EQ("", uninstallBoxes.restart.DifferencesIn(installBoxes.restart, inner)) << "the restart question differs";
     const RECT title = {10, 4, 340, 40};
-    EXPECT_TRUE(uninstallBoxes.completion.SameIn(installBoxes.completion, title)) << "the completion title differs";
+    EXPECT_EQ("", uninstallBoxes.completion.DifferencesIn(installBoxes.completion, title))
+        << "the completion title differs";
     const RECT sharedStart = {15, 42, 122, 150};
-    EXPECT_TRUE(uninstallBoxes.completion.SameIn(installBoxes.completion, sharedStart))
+    EXPECT_EQ("", uninstallBoxes.completion.DifferencesIn(installBoxes.completion, sharedStart))
         << "the completion message does not start as the install's";
     const RECT message = {15, 42, 390, 150};
     EXPECT_FALSE(uninstallBoxes.completion.SameIn(installBoxes.completion, message))
