@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/Handles.h"
 #include "setup/engine/Common.h"
 #include "system/IniAccess.h"
 #include "system/Iohelp.h"
@@ -41,18 +42,14 @@ int RunSensorServiceStep(InstallSensorServiceFunction& entry) {
     if (!FitsPathBuffer(libPath) || !FitsPathBuffer(folder)) return -1;
     if (!PathFileExistsW(libPath.c_str()) || !PathFileExistsA(folder.c_str())) return -1;
 
-    HMODULE library = LoadLibraryW(libPath.c_str());
-    if (library != nullptr) {
+    const platform::Module library(LoadLibraryW(libPath.c_str()));
+    if (library) {
         entry = reinterpret_cast<InstallSensorServiceFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library, "InstallSensorService")));
+            reinterpret_cast<void (*)()>(GetProcAddress(library.get(), "InstallSensorService")));
     }
-    if (entry == nullptr) {
-        if (library != nullptr) FreeLibrary(library);
-        return -1;
-    }
+    if (entry == nullptr) return -1;
     const int result = entry(folder.c_str());
     entry = nullptr;  // gone with the library
-    FreeLibrary(library);
     return result;
 }
 

@@ -20,27 +20,15 @@ bool CountProgramStart(tessa::RegAccessor& key) {
     return true;
 }
 
-SingleInstance::~SingleInstance() {
-    if (mutex_ != nullptr) CloseHandle(mutex_);
-}
-
-void SingleInstance::HoldUntilProcessEnds() {
-    // The system closes the handle as the process ends, after everything
-    // else of it has gone.
-    mutex_ = nullptr;
-}
+void SingleInstance::HoldUntilProcessEnds() { mutex_.LeaveToProcess(); }
 
 bool SingleInstance::Claim() {
-    if (mutex_ != nullptr) return true;
-    mutex_ = CreateMutexA(nullptr, TRUE, kSetupMutexName);
-    if (mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex_);
-        mutex_ = nullptr;
-        return false;
-    }
+    if (mutex_) return true;
     // A name taken by another kind of object gives no handle: go on, as a
     // start that found no other Setup.
-    return true;
+    if (mutex_.Create(kSetupMutexName, true) != platform::NamedMutex::Outcome::existed) return true;
+    mutex_.reset();
+    return false;
 }
 
 int RunSetupProgram() {
