@@ -16,6 +16,7 @@
 #include "platform/Seams.h"
 #include "platform/vcl/SysUtils.h"
 #include "setup/engine/SetupManager.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/Main.h"
 #include "setup/window/Selection.h"
 #include "system/IniAccess.h"
@@ -61,10 +62,10 @@ void TMainForm::LoadAppList() {
             if (std::wcscmp(info.Version, info.InstalledVersion) <= 0) item->SetChecked(false);
         }
         TSubItems* subItems = item->SubItems();
-        subItems->SetStrings(0, state);
-        subItems->SetStrings(1, FloatToStr(info.Size));
-        subItems->SetStrings(2, info.Version);
-        subItems->SetStrings(3, info.InstalledVersion);
+        subItems->SetStrings(suite::kStateColumn, state);
+        subItems->SetStrings(suite::kSizeColumn, FloatToStr(info.Size));
+        subItems->SetStrings(suite::kPackageVersionColumn, info.Version);
+        subItems->SetStrings(suite::kInstalledVersionColumn, info.InstalledVersion);
     }
 
     if (m_bSilent) {
@@ -87,7 +88,7 @@ void TMainForm::LoadAppList() {
     if (m_bUninstall) {
         m_OldListWndProc = AppListView->WindowProc;
         AppListView->WindowProc = TWndMethod(this, &TMainForm::ListViewWndProc);
-        TListColumn* packageVersion = columns->Items(3);
+        TListColumn* packageVersion = columns->Items(suite::HeaderColumn(suite::kPackageVersionColumn));
         packageVersion->SetWidth(0);
         packageVersion->SetMinWidth(0);
         packageVersion->SetMaxWidth(1);
@@ -98,7 +99,7 @@ void TMainForm::LoadAppList() {
 TListItem* TMainForm::AddAppItem(const wchar_t* caption) {
     TListItem* item = AppListView->Items()->Add();
     item->SetCaption(caption);
-    for (int i = 0; i < 4; ++i) item->SubItems()->Add(L"");
+    for (int i = 0; i < suite::kSubItemCount; ++i) item->SubItems()->Add(L"");
     return item;
 }
 

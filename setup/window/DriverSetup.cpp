@@ -6,13 +6,11 @@
 
 #include "platform/Handles.h"
 #include "setup/engine/Common.h"
-#include "system/IniAccess.h"
+#include "setup/engine/Suite.h"
 #include "system/Iohelp.h"
 #include "system/WinRegistry.h"
 
 namespace {
-
-const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
 
 // The design's path buffers hold MAX_PATH characters with the terminator; a
 // path that would not fit is refused rather than cut.
@@ -34,8 +32,8 @@ int SetupDriverSteps(InstallSensorServiceFunction& entry) {
 }
 
 int RunSensorServiceStep(InstallSensorServiceFunction& entry) {
-    const std::wstring programFolderW = ProgramFolderW();
-    const std::string programFolderA = vq::DirectoryPart(vq::GetProgramFilePath());
+    const std::wstring programFolderW = suite::ProgramFolder();
+    const std::string programFolderA = suite::ProgramFolderAnsi();
     if (programFolderW.empty() || programFolderA.empty()) return -1;
     const std::wstring libPath = programFolderW + L"DrvResource\\SupportFunc.dll";
     const std::string folder = programFolderA + "DrvResource\\SensorService";
@@ -55,8 +53,8 @@ int RunSensorServiceStep(InstallSensorServiceFunction& entry) {
 
 void RecordProgramName() {
     tessa::RegAccessor key;
-    if (key.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) {
-        key.WriteString("ExeName", "Korvane3.exe");
+    if (key.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) {
+        key.WriteString("ExeName", suite::kCoreProgramFile);
         key.Flush();
     }
 }

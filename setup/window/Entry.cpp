@@ -2,17 +2,14 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/Main.h"
 #include "setup/window/PopupMsg.h"
 
 const char kSetupMutexName[] = "6A1F0C3B-9E47-4D28-B5C1-E27D0A8F4396";
 
-namespace {
-const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
-}  // namespace
-
 bool CountProgramStart(tessa::RegAccessor& key) {
-    if (!key.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) return false;
+    if (!key.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return false;
     DWORD count = 0;
     if (!key.ReadDword("PCA", &count)) count = 0;
     key.WriteDword("PCA", count + 1);

@@ -11,13 +11,12 @@
 #include "platform/Seams.h"
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/PopupMsg.h"
 #include "system/Helper.h"
 #include "system/IniAccess.h"
 
 TMainForm* MainForm = nullptr;
-
-const char kSuiteRegistryKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
 
 namespace {
 
@@ -230,8 +229,5 @@ void TMainForm::BuildForm() {
     AppListView->SetViewStyle(vsReport);
     AppListView->SetReadOnly(true);
     AppListView->SetColumnClick(false);
-    for (const wchar_t* caption :
-         {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"}) {
-        AppListView->Columns()->Add()->SetCaption(caption);
-    }
+    for (const wchar_t* caption : suite::kListColumnCaptionKeys) AppListView->Columns()->Add()->SetCaption(caption);
 }

@@ -39,9 +39,6 @@ constexpr UINT WM_SETUP_CLOSE = WM_USER + 10;
 constexpr UINT WM_SETUP_COMPELETE = WM_USER + 20;
 constexpr UINT WM_SETUP_APP_RUNNING = WM_USER + 30;
 
-// The suite's registry key under HKEY_LOCAL_MACHINE.
-extern const char kSuiteRegistryKey[];
-
 DWORD WINAPI DriverThreadProc(void* parameter);
 
 // The language id of the version file's text: hexadecimal as the standard

@@ -5,6 +5,7 @@
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "setup/engine/SetupManager.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/Common.h"
 #include "setup/window/Main.h"
 #include "setup/window/ProgressBar.h"
@@ -80,9 +81,10 @@ void TMainForm::InitBackground() {
 
 void TMainForm::InitListColumns() {
     if (AppListView == nullptr) return;
-    const wchar_t* const keys[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
     TListColumns* columns = AppListView->Columns();
-    for (int i = 0; i < 5 && i < columns->Count(); ++i) columns->Items(i)->SetCaption(GetLangText(keys[i]));
+    for (int i = 0; i < suite::kListColumnCount && i < columns->Count(); ++i) {
+        columns->Items(i)->SetCaption(GetLangText(suite::kListColumnCaptionKeys[i]));
+    }
 }
 
 void TMainForm::InitProgressBar() {

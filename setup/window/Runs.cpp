@@ -24,14 +24,13 @@
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
 #include "platform/vcl/Forms.h"
+#include "setup/engine/Suite.h"
 #include "system/IniAccess.h"
 #include "system/PowerMgr.h"
 #include "system/WinRegistry.h"
 
 namespace {
 
-const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
-const wchar_t kCoreAppName[] = L"Tarsel";
 const DWORD kSuiteWindowPauseMs = 3000;
 const DWORD kMainProgramWaitMs = 10000;
 const DWORD kWmiDeviceCode = 0xA0000000;
@@ -231,11 +230,11 @@ int SetupRun::InstallSelected() {
     const int count = view_.EntryCount();
     for (int i = 0; i < count; ++i) {
         const _KORVANE_APP_INFOW record = manager_.GetAppInfo(i);
-        if (std::wcscmp(record.Name, kCoreAppName) == 0 || !view_.EntryChecked(i)) continue;
-        view_.SetEntryText(i, kStateColumn, GetLangText(L"Installing..."));
+        if (std::wcscmp(record.Name, suite::kCoreAppName) == 0 || !view_.EntryChecked(i)) continue;
+        view_.SetEntryText(i, suite::kStateColumn, GetLangText(L"Installing..."));
         InstallApp(record.InstallKey, record.DisplayName);
-        view_.SetEntryText(i, kStateColumn, GetLangText(L"Installed"));
-        view_.SetEntryText(i, kInstalledVersionColumn, view_.EntryText(i, kPackageVersionColumn));
+        view_.SetEntryText(i, suite::kStateColumn, GetLangText(L"Installed"));
+        view_.SetEntryText(i, suite::kInstalledVersionColumn, view_.EntryText(i, suite::kPackageVersionColumn));
     }
     ShowComplete();
 
@@ -276,19 +275,19 @@ int SetupRun::UninstallSelected(bool allChecked) {
     bool succeeded = true;
     for (int i = 0; i < count; ++i) {
         if (!view_.EntryChecked(i)) continue;
-        const UnicodeString before = view_.EntryText(i, kStateColumn);
-        view_.SetEntryText(i, kStateColumn, GetLangText(L"Uninstalling"));
+        const UnicodeString before = view_.EntryText(i, suite::kStateColumn);
+        view_.SetEntryText(i, suite::kStateColumn, GetLangText(L"Uninstalling"));
         const _KORVANE_APP_INFOW record = manager_.GetAppInfo(i);
         const bool done = UninstallApp(record.Name, record.DisplayName, record.DowngradeNotify != 0);
         // An application that is still there keeps the state it had.
-        view_.SetEntryText(i, kStateColumn, done ? GetLangText(L"Uninstalled") : before);
+        view_.SetEntryText(i, suite::kStateColumn, done ? GetLangText(L"Uninstalled") : before);
         succeeded = succeeded && done;
     }
     // The core goes last, and only when every application went before it:
     // what stays installed still needs it. A skipped core step still counts
     // as done for the bar, which reaches its end with the run.
     if (withCore && succeeded) {
-        succeeded = UninstallApp(kCoreAppName, kCoreAppName, false);
+        succeeded = UninstallApp(suite::kCoreAppName, suite::kCoreAppName, false);
     } else if (withCore && !mode_.silent) {
         ProgressStep();
     }
@@ -396,7 +395,7 @@ bool CloseRunningSuite(DWORD messageTimeoutMs) {
         ScopedHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, id));
         if (!process) continue;
         const std::wstring name = ProcessModuleName(process.get());
-        if (name == L"Korvane3.exe") {
+        if (name == suite::kCoreProgramFileW) {
             if (platform::WaitForObject(process.get(), kMainProgramWaitMs) != WAIT_OBJECT_0) return false;
         } else if (name == L"EcorShortcut.exe") {
             return false;
@@ -458,12 +457,12 @@ bool CreateLockFile() {
 
 void WriteRootPath(std::string root) {
     tessa::RegAccessor suite;
-    if (!suite.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) return;
+    if (!suite.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return;
     suite.WriteString("RootPath", root);
     suite.Flush();
 }
 
-void WriteModelTypeWmi() { WriteModelTypeWmiFrom(ProgramFolderW() + L"DrvResource\\BoardWmi.dll"); }
+void WriteModelTypeWmi() { WriteModelTypeWmiFrom(suite::ProgramFolder() + L"DrvResource\\BoardWmi.dll"); }
 
 void WriteModelTypeWmiFrom(const std::wstring& libraryPath) {
     using OpenFunction = BYTE(WINAPI*)();
@@ -482,7 +481,7 @@ void WriteModelTypeWmiFrom(const std::wstring& libraryPath) {
     DWORD status = 0;
     if (readStatus != nullptr && readStatus(kWmiDeviceCode, &status) == 1) {
         tessa::RegAccessor suite;
-        if (suite.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) {
+        if (suite.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) {
             suite.WriteDword("Model Type WMI", status);
             suite.Flush();
         }

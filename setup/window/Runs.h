@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/vcl/VclString.h"
+#include "setup/engine/Suite.h"
 
 class CSetupHelper;
 class CSetupManager;
@@ -35,13 +36,7 @@ class TControl;
 class TListView;
 class VqCustomProgressBar_Temp;
 
-// Sub items of a list entry that a run reads or writes.
-enum RunColumn : int {
-    kStateColumn = 0,
-    kPackageVersionColumn = 2,
-    kInstalledVersionColumn = 3,
-};
-
+// An entry's texts are its sub items, by the numbers of suite::ListSubItem.
 class RunView {
 public:
     virtual ~RunView() = default;
