@@ -129,7 +129,7 @@ std::string WithBackslash(std::string folder) {
 std::string DefaultRootPath() {
     char programFiles[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE)) return std::string();
-    return WithBackslash(programFiles) + "ZENTRA\\" + "Korvane III" + "\\";
+    return WithBackslash(programFiles) + "ZENTRA\\" + suite::kFolderName + "\\";
 }
 
 bool IsResourceFolderName(const char* name) {

@@ -1,5 +1,6 @@
 // The suite's facts that more than one part of Setup relies on:
 //   kRegistryKey, kRegistryKeyW       the suite's key below HKEY_LOCAL_MACHINE
+//   kFolderName                       the suite's own folder's name
 //   kCoreAppName                      the core application's name in the catalogue
 //   kCoreProgramFile, kCoreProgramFileW   the core application's program file
 //   ProgramFolder, ProgramFolderAnsi  the running program's own folder
@@ -13,6 +14,9 @@ namespace suite {
 // With the trailing backslash.
 constexpr char kRegistryKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
 constexpr wchar_t kRegistryKeyW[] = L"SOFTWARE\\ZENTRA\\KORVANE_II\\";
+
+// The suite's folder below the one chosen for it (without backslash).
+constexpr char kFolderName[] = "Korvane III";
 
 constexpr wchar_t kCoreAppName[] = L"Tarsel";
 constexpr char kCoreProgramFile[] = "Korvane3.exe";

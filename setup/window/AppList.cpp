@@ -24,7 +24,6 @@
 namespace {
 
 const wchar_t* const kSilentSelection[] = {L"Skylet", L"Farlet"};
-const char kSuiteFolderName[] = "Korvane III";
 
 // COM on the calling thread for the time of one call that needs it.
 class ComScope {
@@ -200,14 +199,9 @@ void TMainForm::BrowseClick(TObject*) {
 }
 
 bool TMainForm::ApplyChosenFolder(const char* chosen) {
-    std::string path = chosen != nullptr ? chosen : "";
-    if (path.empty()) return false;
-    if (path.back() != '\\') path += '\\';
-    path += kSuiteFolderName;
-    path += '\\';
-    // The design's buffer holds MAX_PATH characters with the terminator.
-    if (path.size() >= MAX_PATH) return false;
-    m_SetupManager->SetRootPath(path);
+    const std::string root = SuiteRootBelow(chosen);
+    if (root.empty()) return false;
+    m_SetupManager->SetRootPath(root);
     return true;
 }
 

@@ -18,12 +18,6 @@ class TMainForm;
 
 namespace windowtest {
 
-// "name=value" lines of a file (UTF-16LE with BOM or plain bytes); empty
-// when the file is missing.
-std::map<std::string, std::string> ReadRecord(const std::string& path);
-// The lines of a plain-text file.
-std::vector<std::string> ReadLines(const std::string& path);
-
 // bin\DrvResource\ with the driver installer doubles, and on request the
 // sensor-service library double and its folder; removed afterwards.
 class DriverResources {
