@@ -207,6 +207,39 @@ void TMainForm::FreeAppListView() {
     delete list;
 }
 
+// ---- the window frame: its buttons and the dragging of the borderless window
+
+void TMainForm::CloseClick(TObject*) {
+    FreeAppListView();
+    Close();
+}
+
+void TMainForm::LeaveClick(TObject*) { Leave(); }
+
+void TMainForm::Leave() {
+    FreeAppListView();
+    Close();
+}
+
+void TMainForm::MinimizeClick(TObject*) { Minimize(); }
+
+void TMainForm::Minimize() { ShowWindow(Handle(), SW_SHOWMINIMIZED); }
+
+void TMainForm::FormMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    m_DragStartCursor = Mouse->CursorPos();
+    m_DragStartPos = TPoint(Left(), Top());
+    m_bDragging = true;
+}
+
+void TMainForm::FormMouseMove(TObject*, TShiftState, int, int) {
+    if (!m_bDragging) return;
+    const TPoint cursor = Mouse->CursorPos();
+    SetLeft(m_DragStartPos.x + (cursor.x - m_DragStartCursor.x));
+    SetTop(m_DragStartPos.y + (cursor.y - m_DragStartCursor.y));
+}
+
+void TMainForm::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) { m_bDragging = false; }
+
 void TMainForm::BuildForm() {
     SetName(L"MainForm");
     SetBorderStyle(bsNone);

@@ -1,5 +1,5 @@
-// The application list, the selection and the figures beside it, the
-// destination picker, the simple buttons and the dragging of the window.
+// The application list, the selection and the figures beside it (Selection.h),
+// the destination picker.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -143,10 +143,8 @@ void TMainForm::UpdateSelection() {
     VQ_ASSERT(!m_bSilent);
     // No controls yet, or the list is gone because the window is closing.
     if (DestPathLabel == nullptr || AppListView == nullptr) return;
-    VqButton* const buttons[] = {CloseButton,  MinimizeButton, ClearAllButton, SelectAllButton,
-                                 InstallButton, LeaveButton,   BrowseButton};
     if (m_bBusy) {
-        for (VqButton* button : buttons) button->SetEnabled(false);
+        for (const MainButton& row : kMainButtons) (this->*row.member)->SetEnabled(false);
         AppListView->SetEnabled(false);
         return;
     }
@@ -163,7 +161,7 @@ void TMainForm::UpdateSelection() {
     RequiredSizeLabel->SetCaption(RequiredSpaceText(required));
     AvailableSizeLabel->SetCaption(AvailableSpaceText(FreeBytesOnRootOf(root)));
 
-    for (VqButton* button : buttons) button->SetEnabled(true);
+    for (const MainButton& row : kMainButtons) (this->*row.member)->SetEnabled(true);
     if (m_SetupManager->IsSuiteInstalled()) BrowseButton->SetEnabled(false);
 
     m_bAllChecked = true;
@@ -204,34 +202,3 @@ bool TMainForm::ApplyChosenFolder(const char* chosen) {
     m_SetupManager->SetRootPath(root);
     return true;
 }
-
-void TMainForm::CloseClick(TObject*) {
-    FreeAppListView();
-    Close();
-}
-
-void TMainForm::LeaveClick(TObject*) { Leave(); }
-
-void TMainForm::Leave() {
-    FreeAppListView();
-    Close();
-}
-
-void TMainForm::MinimizeClick(TObject*) { Minimize(); }
-
-void TMainForm::Minimize() { ShowWindow(Handle(), SW_SHOWMINIMIZED); }
-
-void TMainForm::FormMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    m_DragStartCursor = Mouse->CursorPos();
-    m_DragStartPos = TPoint(Left(), Top());
-    m_bDragging = true;
-}
-
-void TMainForm::FormMouseMove(TObject*, TShiftState, int, int) {
-    if (!m_bDragging) return;
-    const TPoint cursor = Mouse->CursorPos();
-    SetLeft(m_DragStartPos.x + (cursor.x - m_DragStartCursor.x));
-    SetTop(m_DragStartPos.y + (cursor.y - m_DragStartCursor.y));
-}
-
-void TMainForm::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) { m_bDragging = false; }
