@@ -135,31 +135,4 @@ MainWindow::~MainWindow() {
     if (MainForm == form_) MainForm = nullptr;
 }
 
-SuiteProgram::SuiteProgram(const std::string& program, const std::string& options, const std::string& record)
-    : record_(record) {
-    DeleteFileA(record.c_str());
-    std::string commandLine = "\"" + program + "\" " + options + " --record=\"" + record + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        CloseHandle(info.hThread);
-        process_ = info.hProcess;
-    }
-    ready_ = process_ != nullptr && doubles::WaitForRecord(record, "Ready", "1");
-}
-
-SuiteProgram::~SuiteProgram() {
-    if (process_ != nullptr) {
-        TerminateProcess(process_, 0);
-        ::WaitForSingleObject(process_, 5000);
-        CloseHandle(process_);
-    }
-    DeleteFileA(record_.c_str());
-}
-
-std::vector<std::string> SuiteProgram::Messages() const {
-    return doubles::RecordValues(doubles::ReadRecordLines(record_), "Message");
-}
-
 }  // namespace windowtest
