@@ -169,10 +169,10 @@ bool CreateLockFile() {
 // ---- registry records of an install ---------------------------------------
 
 void WriteRootPath(std::string root) {
-    tessa::RegAccessor suite;
-    if (!suite.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return;
-    suite.WriteString("RootPath", root);
-    suite.Flush();
+    tessa::RegAccessor suiteKey;
+    if (!suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return;
+    suiteKey.WriteString("RootPath", root);
+    suiteKey.Flush();
 }
 
 void WriteModelTypeWmi() { WriteModelTypeWmiFrom(suite::ProgramFolder() + L"DrvResource\\BoardWmi.dll"); }
@@ -193,10 +193,10 @@ void WriteModelTypeWmiFrom(const std::wstring& libraryPath) {
     if (open == nullptr || open() != 1) return;
     DWORD status = 0;
     if (readStatus != nullptr && readStatus(kWmiDeviceCode, &status) == 1) {
-        tessa::RegAccessor suite;
-        if (suite.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) {
-            suite.WriteDword("Model Type WMI", status);
-            suite.Flush();
+        tessa::RegAccessor suiteKey;
+        if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) {
+            suiteKey.WriteDword("Model Type WMI", status);
+            suiteKey.Flush();
         }
     }
     if (close != nullptr) close();

@@ -389,30 +389,30 @@ bool CSetupManager::ReadAppInfo(const std::string& iniPath, _KORVANE_APP_INFOW* 
 }
 
 std::string CSetupManager::ReadRootPath() {
-    tessa::RegAccessor suite;
-    if (!suite.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return std::string();
+    tessa::RegAccessor suiteKey;
+    if (!suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return std::string();
     std::string rootPath;
-    if (!suite.ReadString("RootPath", rootPath)) return std::string();
+    if (!suiteKey.ReadString("RootPath", rootPath)) return std::string();
     return rootPath;
 }
 
 bool CSetupManager::LoadRegisteredApps() {
-    ScopedKey suite;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kRegistryKey, 0, KEY_READ, suite.receive()) != ERROR_SUCCESS) {
+    ScopedKey suiteKey;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kRegistryKey, 0, KEY_READ, suiteKey.receive()) != ERROR_SUCCESS) {
         platform::ShowMessageBoxA(nullptr, "Korvane III is not installed yet...", "Uninstall Failed", MB_OK);
         platform::EndProcess(0);
     }
     char className[MAX_PATH] = {};
     DWORD classLength = MAX_PATH;
     DWORD subKeyCount = 0;
-    if (RegQueryInfoKeyA(suite.get(), className, &classLength, nullptr, &subKeyCount, nullptr, nullptr,
+    if (RegQueryInfoKeyA(suiteKey.get(), className, &classLength, nullptr, &subKeyCount, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
         return true;
     }
     for (DWORD index = 0; index < subKeyCount; ++index) {
         char subKey[256] = {};
         DWORD subKeyLength = sizeof(subKey);
-        if (RegEnumKeyExA(suite.get(), index, subKey, &subKeyLength, nullptr, nullptr, nullptr, nullptr) !=
+        if (RegEnumKeyExA(suiteKey.get(), index, subKey, &subKeyLength, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS) {
             continue;
         }
