@@ -10,6 +10,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Seams.h"
+#include "setup/engine/Suite.h"
 #include "system/DMI.h"
 #include "system/Iohelp.h"
 
@@ -67,17 +68,10 @@ bool RunShellFileOperation(UINT function, const char* from, const char* to, FILE
 }
 
 void RunDriverInstaller(const wchar_t* relativePath) {
-    RunProcess(ProgramFolderW() + relativePath, UnicodeString(), true, false);
+    RunProcess(suite::ProgramFolder() + relativePath, UnicodeString(), true, false);
 }
 
 }  // namespace
-
-UnicodeString ProgramFolderW() {
-    wchar_t buffer[kPathBufferSize] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, kPathBufferSize);
-    if (length == 0 || length >= static_cast<DWORD>(kPathBufferSize)) return UnicodeString();
-    return FolderPart(UnicodeString(buffer, length));
-}
 
 int RunProcess(UnicodeString exe, UnicodeString params, bool wait, bool show) {
     char commandLine[kPathBufferSize];

@@ -39,7 +39,3 @@ std::string ToUpper(const char* text);
 bool DeleteFolder(const char* dir);
 // Copies the contents of folder src, sub folders included, into folder dst.
 bool CopyFolder(const char* src, const char* dst);
-
-// The folder of the running program's file, with trailing backslash; empty
-// when the system cannot tell it.
-UnicodeString ProgramFolderW();

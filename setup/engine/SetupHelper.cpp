@@ -7,24 +7,11 @@
 #include "setup/engine/Common.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/ShortCut.h"
+#include "setup/engine/Suite.h"
 
 namespace {
 
 constexpr DWORD kSubKeyNameSize = 260;
-constexpr int kAnsiPathSize = MAX_PATH;  // 259 characters and the terminator
-
-const char kSuiteRegistryKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
-
-// The wide program folder in the ANSI code page; empty when it does not fit.
-std::string ProgramFolderAnsi() {
-    const UnicodeString folder = ProgramFolderW();
-    char buffer[kAnsiPathSize];
-    if (folder.empty() ||
-        WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, buffer, kAnsiPathSize, nullptr, nullptr) == 0) {
-        return std::string();
-    }
-    return buffer;
-}
 
 using ScopedKey = platform::RegKey;
 
@@ -74,12 +61,12 @@ bool CSetupHelper::RemoveRegistration() {
 }
 
 bool CSetupHelper::CopySetupFiles(std::string cacheDir) {
-    return CopyFolder(ProgramFolderAnsi().c_str(), cacheDir.c_str());
+    return CopyFolder(suite::ProgramFolderAnsi().c_str(), cacheDir.c_str());
 }
 
 void CSetupHelper::DeleteCacheFolder(std::string cacheDir) { DeleteFolder(cacheDir.c_str()); }
 
-bool CSetupHelper::DeleteSuiteRegistryKey() { return DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSuiteRegistryKey); }
+bool CSetupHelper::DeleteSuiteRegistryKey() { return DeleteRegistryTree(HKEY_LOCAL_MACHINE, suite::kRegistryKey); }
 
 bool DeleteRegistryTree(HKEY root, const char* subKey) {
     if (!subKey) return false;

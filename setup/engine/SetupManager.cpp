@@ -11,15 +11,13 @@
 #include "fileutl/WinFileFind.h"
 #include "platform/Handles.h"
 #include "platform/Seams.h"
+#include "setup/engine/Suite.h"
 #include "system/IniAccess.h"
 #include "system/WinRegistry.h"
 
 namespace {
 
-const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
-const wchar_t kSuiteKeyW[] = L"SOFTWARE\\ZENTRA\\KORVANE_II\\";
 const char kSetupSection[] = "Setup";
-const wchar_t kCoreAppName[] = L"Tarsel";
 const wchar_t kPcaServiceName[] = L"PcaSvc";
 
 const DWORD kEngineSettleMs = 3000;
@@ -131,7 +129,7 @@ std::string WithBackslash(std::string folder) {
 std::string DefaultRootPath() {
     char programFiles[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE)) return std::string();
-    return WithBackslash(programFiles) + "ZENTRA\\" + "Korvane III" + "\\";
+    return WithBackslash(programFiles) + "ZENTRA\\" + suite::kFolderName + "\\";
 }
 
 bool IsResourceFolderName(const char* name) {
@@ -151,7 +149,7 @@ bool IsPackageFolderEntry(const WIN32_FIND_DATAA& entry) {
 // The registered uninstall program of an application; false, with the last
 // error set, when it cannot be read or is empty.
 bool ReadUninstallProgram(const wchar_t* key, std::wstring& program) {
-    const std::wstring path = std::wstring(kSuiteKeyW) + key;
+    const std::wstring path = std::wstring(suite::kRegistryKeyW) + key;
     ScopedKey appKey;
     LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, appKey.receive());
     if (status != ERROR_SUCCESS) {
@@ -391,30 +389,30 @@ bool CSetupManager::ReadAppInfo(const std::string& iniPath, _KORVANE_APP_INFOW* 
 }
 
 std::string CSetupManager::ReadRootPath() {
-    tessa::RegAccessor suite;
-    if (!suite.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) return std::string();
+    tessa::RegAccessor suiteKey;
+    if (!suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return std::string();
     std::string rootPath;
-    if (!suite.ReadString("RootPath", rootPath)) return std::string();
+    if (!suiteKey.ReadString("RootPath", rootPath)) return std::string();
     return rootPath;
 }
 
 bool CSetupManager::LoadRegisteredApps() {
-    ScopedKey suite;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_READ, suite.receive()) != ERROR_SUCCESS) {
+    ScopedKey suiteKey;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kRegistryKey, 0, KEY_READ, suiteKey.receive()) != ERROR_SUCCESS) {
         platform::ShowMessageBoxA(nullptr, "Korvane III is not installed yet...", "Uninstall Failed", MB_OK);
         platform::EndProcess(0);
     }
     char className[MAX_PATH] = {};
     DWORD classLength = MAX_PATH;
     DWORD subKeyCount = 0;
-    if (RegQueryInfoKeyA(suite.get(), className, &classLength, nullptr, &subKeyCount, nullptr, nullptr,
+    if (RegQueryInfoKeyA(suiteKey.get(), className, &classLength, nullptr, &subKeyCount, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
         return true;
     }
     for (DWORD index = 0; index < subKeyCount; ++index) {
         char subKey[256] = {};
         DWORD subKeyLength = sizeof(subKey);
-        if (RegEnumKeyExA(suite.get(), index, subKey, &subKeyLength, nullptr, nullptr, nullptr, nullptr) !=
+        if (RegEnumKeyExA(suiteKey.get(), index, subKey, &subKeyLength, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS) {
             continue;
         }
@@ -425,7 +423,7 @@ bool CSetupManager::LoadRegisteredApps() {
         if (uninstall.empty()) continue;
         _KORVANE_APP_INFOW info;
         if (!ReadAppInfo(WithBackslash(folder) + "AppSetup.ini", &info)) continue;
-        if (std::wcscmp(info.Name, kCoreAppName) == 0) {
+        if (std::wcscmp(info.Name, suite::kCoreAppName) == 0) {
             m_TarselInfo = info;
         } else {
             m_AppInfos.push_back(info);
@@ -437,7 +435,7 @@ bool CSetupManager::LoadRegisteredApps() {
 void CSetupManager::ReadSuiteRegValue(std::string subKey, std::string valueName, std::string& out) {
     out.clear();
     ScopedKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kSuiteKey + subKey).c_str(), 0, KEY_QUERY_VALUE, key.receive()) !=
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (suite::kRegistryKey + subKey).c_str(), 0, KEY_QUERY_VALUE, key.receive()) !=
         ERROR_SUCCESS) {
         return;
     }
@@ -459,7 +457,9 @@ std::string CSetupManager::GetAppSetupPath(const char* subKey) {
 }
 
 std::wstring CSetupManager::FindPackageSetupExe() {
-    return FindPackageSetupExeIn(vq::DirectoryPart(vq::GetProgramFilePath()));
+    // An unknown folder is not searched: "" would be the current folder.
+    const std::string folder = suite::ProgramFolderAnsi();
+    return folder.empty() ? std::wstring() : FindPackageSetupExeIn(folder);
 }
 
 // Only the entry's own name is searched for "APP": the program's folder may

@@ -10,6 +10,7 @@
 #include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "setup/engine/Common.h"
+#include "setup/engine/Suite.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ const char kMakerFolder[] = "ZENTRA\\";
 const char kLinkFolder[] = "Korvane 3\\";
 const char kAppLink[] = "Korvane 3.lnk";
 const char kUninstallLink[] = "Uninstall Korvane 3.lnk";
-const char kAppProgram[] = "Korvane3.exe";
 const char kSetupProgram[] = "Setup.exe";
 
 using platform::ComPtr;
@@ -32,7 +32,7 @@ CShortCut::~CShortCut() = default;
 
 void CShortCut::Create(std::string rootDir, std::string cacheDir) {
     CoInitialize(nullptr);
-    CreateLink(GetAppLinkPath(), rootDir + kAppProgram, "", "");
+    CreateLink(GetAppLinkPath(), rootDir + suite::kCoreProgramFile, "", "");
     CreateLink(GetUninstallLinkPath(), cacheDir + kSetupProgram, "", "-u");
 }
 

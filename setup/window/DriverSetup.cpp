@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "platform/Handles.h"
 #include "setup/engine/Common.h"
-#include "system/IniAccess.h"
+#include "setup/engine/Suite.h"
 #include "system/Iohelp.h"
 #include "system/WinRegistry.h"
 
 namespace {
-
-const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
 
 // The design's path buffers hold MAX_PATH characters with the terminator; a
 // path that would not fit is refused rather than cut.
@@ -33,33 +32,29 @@ int SetupDriverSteps(InstallSensorServiceFunction& entry) {
 }
 
 int RunSensorServiceStep(InstallSensorServiceFunction& entry) {
-    const std::wstring programFolderW = ProgramFolderW();
-    const std::string programFolderA = vq::DirectoryPart(vq::GetProgramFilePath());
+    const std::wstring programFolderW = suite::ProgramFolder();
+    const std::string programFolderA = suite::ProgramFolderAnsi();
     if (programFolderW.empty() || programFolderA.empty()) return -1;
     const std::wstring libPath = programFolderW + L"DrvResource\\SupportFunc.dll";
     const std::string folder = programFolderA + "DrvResource\\SensorService";
     if (!FitsPathBuffer(libPath) || !FitsPathBuffer(folder)) return -1;
     if (!PathFileExistsW(libPath.c_str()) || !PathFileExistsA(folder.c_str())) return -1;
 
-    HMODULE library = LoadLibraryW(libPath.c_str());
-    if (library != nullptr) {
+    const platform::Module library(LoadLibraryW(libPath.c_str()));
+    if (library) {
         entry = reinterpret_cast<InstallSensorServiceFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library, "InstallSensorService")));
+            reinterpret_cast<void (*)()>(GetProcAddress(library.get(), "InstallSensorService")));
     }
-    if (entry == nullptr) {
-        if (library != nullptr) FreeLibrary(library);
-        return -1;
-    }
+    if (entry == nullptr) return -1;
     const int result = entry(folder.c_str());
     entry = nullptr;  // gone with the library
-    FreeLibrary(library);
     return result;
 }
 
 void RecordProgramName() {
     tessa::RegAccessor key;
-    if (key.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) {
-        key.WriteString("ExeName", "Korvane3.exe");
+    if (key.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) {
+        key.WriteString("ExeName", suite::kCoreProgramFile);
         key.Flush();
     }
 }

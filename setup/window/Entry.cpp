@@ -2,18 +2,15 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/Common.h"
 #include "setup/window/Main.h"
 #include "setup/window/PopupMsg.h"
 
 const char kSetupMutexName[] = "6A1F0C3B-9E47-4D28-B5C1-E27D0A8F4396";
 
-namespace {
-const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
-}  // namespace
-
 bool CountProgramStart(tessa::RegAccessor& key) {
-    if (!key.Open(HKEY_LOCAL_MACHINE, kSuiteKey, true)) return false;
+    if (!key.Open(HKEY_LOCAL_MACHINE, suite::kRegistryKey, true)) return false;
     DWORD count = 0;
     if (!key.ReadDword("PCA", &count)) count = 0;
     key.WriteDword("PCA", count + 1);
@@ -21,27 +18,15 @@ bool CountProgramStart(tessa::RegAccessor& key) {
     return true;
 }
 
-SingleInstance::~SingleInstance() {
-    if (mutex_ != nullptr) CloseHandle(mutex_);
-}
-
-void SingleInstance::HoldUntilProcessEnds() {
-    // The system closes the handle as the process ends, after everything
-    // else of it has gone.
-    mutex_ = nullptr;
-}
+void SingleInstance::HoldUntilProcessEnds() { mutex_.LeaveToProcess(); }
 
 bool SingleInstance::Claim() {
-    if (mutex_ != nullptr) return true;
-    mutex_ = CreateMutexA(nullptr, TRUE, kSetupMutexName);
-    if (mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex_);
-        mutex_ = nullptr;
-        return false;
-    }
+    if (mutex_) return true;
     // A name taken by another kind of object gives no handle: go on, as a
     // start that found no other Setup.
-    return true;
+    if (mutex_.Create(kSetupMutexName, true) != platform::NamedMutex::Outcome::existed) return true;
+    mutex_.reset();
+    return false;
 }
 
 int RunSetupProgram() {

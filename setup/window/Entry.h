@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "platform/Handles.h"
 #include "system/WinRegistry.h"
 
 // The name of the single-instance mutex.
@@ -22,7 +23,6 @@ bool CountProgramStart(tessa::RegAccessor& key);
 class SingleInstance {
 public:
     SingleInstance() = default;
-    ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -33,7 +33,7 @@ public:
     void HoldUntilProcessEnds();
 
 private:
-    HANDLE mutex_ = nullptr;
+    platform::NamedMutex mutex_;
 };
 
 // Returns 0 in every case.

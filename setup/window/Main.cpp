@@ -11,13 +11,12 @@
 #include "platform/Seams.h"
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/PopupMsg.h"
 #include "system/Helper.h"
 #include "system/IniAccess.h"
 
 TMainForm* MainForm = nullptr;
-
-const char kSuiteRegistryKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II\\";
 
 namespace {
 
@@ -208,6 +207,39 @@ void TMainForm::FreeAppListView() {
     delete list;
 }
 
+// ---- the window frame: its buttons and the dragging of the borderless window
+
+void TMainForm::CloseClick(TObject*) {
+    FreeAppListView();
+    Close();
+}
+
+void TMainForm::LeaveClick(TObject*) { Leave(); }
+
+void TMainForm::Leave() {
+    FreeAppListView();
+    Close();
+}
+
+void TMainForm::MinimizeClick(TObject*) { Minimize(); }
+
+void TMainForm::Minimize() { ShowWindow(Handle(), SW_SHOWMINIMIZED); }
+
+void TMainForm::FormMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    m_DragStartCursor = Mouse->CursorPos();
+    m_DragStartPos = TPoint(Left(), Top());
+    m_bDragging = true;
+}
+
+void TMainForm::FormMouseMove(TObject*, TShiftState, int, int) {
+    if (!m_bDragging) return;
+    const TPoint cursor = Mouse->CursorPos();
+    SetLeft(m_DragStartPos.x + (cursor.x - m_DragStartCursor.x));
+    SetTop(m_DragStartPos.y + (cursor.y - m_DragStartCursor.y));
+}
+
+void TMainForm::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) { m_bDragging = false; }
+
 void TMainForm::BuildForm() {
     SetName(L"MainForm");
     SetBorderStyle(bsNone);
@@ -230,8 +262,5 @@ void TMainForm::BuildForm() {
     AppListView->SetViewStyle(vsReport);
     AppListView->SetReadOnly(true);
     AppListView->SetColumnClick(false);
-    for (const wchar_t* caption :
-         {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"}) {
-        AppListView->Columns()->Add()->SetCaption(caption);
-    }
+    for (const wchar_t* caption : suite::kListColumnCaptionKeys) AppListView->Columns()->Add()->SetCaption(caption);
 }

@@ -7,10 +7,12 @@
 //   MainForm          the one main window, set by the application object
 //
 // The members are grouped by what sets them; the .cpp files follow the same
-// split: Main.cpp (life cycle and messages), MainDriver.cpp (driver thread),
-// AppList.cpp (list, selection, simple buttons, dragging), MainCreate.cpp
-// (building the controls), MainRun.cpp (the Install/Uninstall click and the
-// runs).
+// split: Main.cpp (life cycle, messages and the window frame: close,
+// minimise, leave, dragging), MainCreate.cpp (building the controls; the
+// buttons from kMainButtons). A member file Main<Topic>.cpp goes with the
+// free functions of <Topic>.h: MainDriverSetup.cpp (the driver thread),
+// MainSelection.cpp (the list, its selection and the destination),
+// MainRuns.cpp (the Install/Uninstall click and the runs).
 #pragma once
 
 #include <windows.h>
@@ -38,9 +40,6 @@ class VqLabel;
 constexpr UINT WM_SETUP_CLOSE = WM_USER + 10;
 constexpr UINT WM_SETUP_COMPELETE = WM_USER + 20;
 constexpr UINT WM_SETUP_APP_RUNNING = WM_USER + 30;
-
-// The suite's registry key under HKEY_LOCAL_MACHINE.
-extern const char kSuiteRegistryKey[];
 
 DWORD WINAPI DriverThreadProc(void* parameter);
 
@@ -75,12 +74,21 @@ public:
     // The worker of the run, kept for the end-of-program wait.
     void SetRunThread(HANDLE thread) { m_hRunThread.reset(thread); }
 
-    // ---- driver set-up (DriverSetup.cpp)
+    // ---- window frame (Main.cpp)
+    void CloseClick(TObject* Sender);
+    void LeaveClick(TObject* Sender);
+    void Leave();
+    void MinimizeClick(TObject* Sender);
+    void Minimize();
+    void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    // ---- driver set-up (MainDriverSetup.cpp)
     void StartDriverSetup();
     int SetupDrivers();
-    int RunSensorServiceSetup();
 
-    // ---- list and selection (AppList.cpp)
+    // ---- list and selection (MainSelection.cpp)
     void LoadAppList();
     TListItem* AddAppItem(const wchar_t* caption);
     void ListViewWndProc(TMessage& Message);
@@ -94,19 +102,11 @@ public:
     // The destination chosen in the folder picker, with the suite's folder
     // appended; false (and nothing changes) when the result would not fit.
     bool ApplyChosenFolder(const char* chosen);
-    void CloseClick(TObject* Sender);
-    void LeaveClick(TObject* Sender);
-    void Leave();
-    void MinimizeClick(TObject* Sender);
-    void Minimize();
-    void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
-    void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     // ---- construction of the controls (MainCreate.cpp)
     void FormCreate(TObject* Sender);
 
-    // ---- runs (MainRun.cpp)
+    // ---- runs (MainRuns.cpp)
     void InstallClick(TObject* Sender);
     // The click's first steps: the window is busy for good, every control
     // disabled.
@@ -121,10 +121,9 @@ public:
     // entries when found (else only the package setup program), then ends
     // the program as an orderly end would.
     void RunSilent(bool found);
-    // The two workers (on the run's thread) and the package setup program.
+    // The two workers (on the run's thread).
     int InstallSelected();
     int UninstallSelected();
-    void RunPackageSetup();
 
     // Read access for the runs and the tests.
     bool IsUninstallMode() const { return m_bUninstall; }
@@ -206,6 +205,23 @@ private:
     bool m_bRunSucceeded = true;
     bool m_bRestartAsked = false;
 };
+
+// The window's seven buttons, in the order they are made: where each sits,
+// its pictures, its texts and its click. Construction and the selection
+// update both read this table.
+struct MainButton {
+    VqButton* TMainForm::*member;
+    int left;
+    int top;
+    const wchar_t* folder;     // below the image folder
+    const wchar_t* images[4];  // normal, pressed, hovered, disabled
+    SIZE place;                // the button's room in the layout: its face without a picture
+    const wchar_t* captionKey;    // null: a picture without a caption
+    const wchar_t* hintKey;
+    const wchar_t* uninstallKey;  // caption and hint in the uninstall window; null: as above
+    void (TMainForm::*click)(TObject* Sender);
+};
+extern const MainButton kMainButtons[7];
 
 // Ends GDI+ when it was started (the silent run's end).
 void StopGdiPlus();

@@ -5,6 +5,7 @@
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
 #include "setup/engine/SetupManager.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/Common.h"
 #include "setup/window/Main.h"
 #include "setup/window/ProgressBar.h"
@@ -21,16 +22,24 @@ const COLORREF kPlainFill = 0x3A3430;
 // The form's own size, the least a window without its picture gets.
 const SIZE kResourceSize = {556, 538};
 
-struct ButtonRow {
-    VqButton* TMainForm::*member;
-    int left;
-    int top;
-    const wchar_t* folder;
-    const wchar_t* images[4];
-    SIZE place;  // the button's room in the layout: its face without a picture
-};
-
 }  // namespace
+
+const MainButton kMainButtons[7] = {
+    {&TMainForm::CloseButton, 709, 4, L"x\\", {L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png"}, {32, 24}, nullptr,
+     L"Close", nullptr, &TMainForm::CloseClick},
+    {&TMainForm::MinimizeButton, 677, 4, L"x\\", {L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png"},
+     {32, 24}, nullptr, L"Minimize", nullptr, &TMainForm::MinimizeClick},
+    {&TMainForm::ClearAllButton, 42, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30},
+     L"Clear All", L"Clear All", nullptr, &TMainForm::ClearAllClick},
+    {&TMainForm::SelectAllButton, 174, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30},
+     L"Select All", L"Select All", nullptr, &TMainForm::SelectAllClick},
+    {&TMainForm::InstallButton, 473, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30},
+     L"Install", L"Install", L"Uninstall", &TMainForm::InstallClick},
+    {&TMainForm::LeaveButton, 605, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}, L"Leave",
+     L"Leave", nullptr, &TMainForm::LeaveClick},
+    {&TMainForm::BrowseButton, 659, 414, L"browse_button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {70, 30},
+     nullptr, L"DestFolder", nullptr, &TMainForm::BrowseClick},
+};
 
 TBitmap* TMainForm::BackgroundBitmap() {
     return BackgroundImage != nullptr ? BackgroundImage->Picture()->Bitmap() : nullptr;
@@ -80,9 +89,10 @@ void TMainForm::InitBackground() {
 
 void TMainForm::InitListColumns() {
     if (AppListView == nullptr) return;
-    const wchar_t* const keys[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
     TListColumns* columns = AppListView->Columns();
-    for (int i = 0; i < 5 && i < columns->Count(); ++i) columns->Items(i)->SetCaption(GetLangText(keys[i]));
+    for (int i = 0; i < suite::kListColumnCount && i < columns->Count(); ++i) {
+        columns->Items(i)->SetCaption(GetLangText(suite::kListColumnCaptionKeys[i]));
+    }
 }
 
 void TMainForm::InitProgressBar() {
@@ -96,41 +106,19 @@ void TMainForm::InitProgressBar() {
 }
 
 void TMainForm::InitButtons() {
-    const ButtonRow rows[] = {
-        {&TMainForm::CloseButton, 709, 4, L"x\\", {L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png"}, {32, 24}},
-        {&TMainForm::MinimizeButton, 677, 4, L"x\\", {L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png"},
-         {32, 24}},
-        {&TMainForm::ClearAllButton, 42, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
-        {&TMainForm::SelectAllButton, 174, 402, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
-        {&TMainForm::InstallButton, 473, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
-        {&TMainForm::LeaveButton, 605, 506, L"button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {120, 30}},
-        {&TMainForm::BrowseButton, 659, 414, L"browse_button\\", {L"n.png", L"d.png", L"o.png", L"un.png"}, {70, 30}},
-    };
-    const UnicodeString clearAll = GetLangText(L"Clear All");
-    const UnicodeString selectAll = GetLangText(L"Select All");
-    const UnicodeString install = GetLangText(m_bUninstall ? L"Uninstall" : L"Install");
-    const UnicodeString leave = GetLangText(L"Leave");
-    const UnicodeString texts[][2] = {
-        {L"", GetLangText(L"Close")},  {L"", GetLangText(L"Minimize")}, {clearAll, clearAll},
-        {selectAll, selectAll},        {install, install},            {leave, leave},
-        {L"", GetLangText(L"DestFolder")},
-    };
-    const TNotifyEvent clicks[] = {
-        TNotifyEvent(this, &TMainForm::CloseClick),     TNotifyEvent(this, &TMainForm::MinimizeClick),
-        TNotifyEvent(this, &TMainForm::ClearAllClick),  TNotifyEvent(this, &TMainForm::SelectAllClick),
-        TNotifyEvent(this, &TMainForm::InstallClick),   TNotifyEvent(this, &TMainForm::LeaveClick),
-        TNotifyEvent(this, &TMainForm::BrowseClick),
-    };
     const UnicodeString dir = GetImageResourceDir();
-    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
-        const ButtonRow& row = rows[i];
+    for (const MainButton& row : kMainButtons) {
+        const bool swapped = m_bUninstall && row.uninstallKey != nullptr;
+        const UnicodeString caption =
+            swapped ? GetLangText(row.uninstallKey) : row.captionKey ? GetLangText(row.captionKey) : UnicodeString();
+        const UnicodeString hint = GetLangText(swapped ? row.uninstallKey : row.hintKey);
         std::wstring images[4];
         for (int k = 0; k < 4; ++k) images[k] = dir + row.folder + row.images[k];
         VqButton*& button = this->*row.member;
-        CreateImageButton(this, BackgroundBitmap(), &button, row.left, row.top, images, texts[i][0].c_str(),
-                          texts[i][1].c_str());
+        CreateImageButton(this, BackgroundBitmap(), &button, row.left, row.top, images, caption.c_str(),
+                          hint.c_str());
         GivePlainFace(button, row.place.cx, row.place.cy);
-        button->OnClick = clicks[i];
+        button->OnClick = TNotifyEvent(this, row.click);
     }
 }
 

@@ -10,15 +10,11 @@
 //                        HelperFinishing is the real one over CSetupHelper
 //   SetupRun             the two workers and their steps
 //   RunSilentUninstall   the silent mode's selection and run
-//   CloseRunningSuite    asks the suite's running programs to close
-//   GetSuiteDataFolder, GetLockFilePath, LockFileExists, CreateLockFile
-//                        the suite's data folder and the lock file in it
-//   WriteRootPath, WriteModelTypeWmi   the two records of an install run
 //   RunPackageSetupAt    starts the package setup program and waits for it
-//   LeaveFolder, ScheduleTreeDeletionAtRestart
-//                        what lets the cache folder go while Setup runs in it
 //   RunOnWorker          runs work on a thread of its own while the calling
 //                        thread keeps handling messages
+// The machine steps the runs take (closing the suite's programs, the lock
+// file, the registry records, the cache folder) are in setup/engine/RunSteps.h.
 #pragma once
 
 #include <windows.h>
@@ -28,6 +24,8 @@
 #include <vector>
 
 #include "platform/vcl/VclString.h"
+#include "setup/engine/RunSteps.h"
+#include "setup/engine/Suite.h"
 
 class CSetupHelper;
 class CSetupManager;
@@ -35,13 +33,7 @@ class TControl;
 class TListView;
 class VqCustomProgressBar_Temp;
 
-// Sub items of a list entry that a run reads or writes.
-enum RunColumn : int {
-    kStateColumn = 0,
-    kPackageVersionColumn = 2,
-    kInstalledVersionColumn = 3,
-};
-
+// An entry's texts are its sub items, by the numbers of suite::ListSubItem.
 class RunView {
 public:
     virtual ~RunView() = default;
@@ -175,55 +167,10 @@ private:
 void RunSilentUninstall(TListView* const* list, CSetupManager& manager, RunFinishing& finishing, bool hasArgs,
                         bool found, const std::function<void()>& reportComplete = {});
 
-// Time a suite program gets to handle its close message.
-constexpr DWORD kSuiteMessageTimeoutMs = 10000;
-
-// Asks the suite's programs to close (a program that does not answer within
-// messageTimeoutMs counts as still running), then looks at the processes:
-// false when the main program is still running 10 seconds later, the
-// energy-saving shortcut program runs at all, or the list cannot be read.
-bool CloseRunningSuite(DWORD messageTimeoutMs = kSuiteMessageTimeoutMs);
-// Sends a suite window its close message; false only when the program did
-// not answer in time or the window is still there. A window that closed by
-// itself before the message reached it has done what was asked.
-bool AskSuiteWindowToClose(HWND window, UINT message, DWORD timeoutMs);
-// The ids of the running processes, the buffer grown from initialCount
-// until every id fits; false when the list cannot be read.
-bool ListProcessIds(std::vector<DWORD>& ids, size_t initialCount = 1024);
-
-// "<common application data>\ZENTRA\Korvane III\", created on the way;
-// empty when the system has no such folder.
-std::string GetSuiteDataFolder();
-// The data folder followed by "lock"; empty when there is no data folder,
-// so that nothing falls back to the current folder.
-std::string GetLockFilePath();
-bool LockFileExists();
-// An empty file whose deletion at the next restart is scheduled; an
-// existing one is left as it is. False without a data folder.
-bool CreateLockFile();
-
-// "RootPath" of the suite key; nothing when the key cannot be opened.
-void WriteRootPath(std::string root);
-// "Model Type WMI" from the board's WMI library at libraryPath (by default
-// "DrvResource\BoardWmi.dll" next to the program), which stays loaded. A
-// relative path is never loaded (the loader's search order would pick a
-// library from elsewhere), so nothing happens when the program's folder is
-// unknown.
-void WriteModelTypeWmi();
-void WriteModelTypeWmiFrom(const std::wstring& libraryPath);
-
 // Starts the program hidden, without the shell's error box, and waits for
 // it; on the window's thread the wait handles messages. Nothing happens for
 // an empty path or a missing file. False when nothing was started.
 bool RunPackageSetupAt(const std::wstring& path, const std::wstring& parameters);
-
-// Moves the process's current folder to the system folder when it lies in
-// folder (ending with a backslash), so that folder can be deleted.
-void LeaveFolder(const std::string& folder);
-// Deletes what it can of the folder (ending with a backslash) and schedules
-// everything that stays, contents before their folders, for deletion at the
-// next restart. False when something could be neither deleted nor scheduled.
-bool ScheduleTreeDeletionAtRestart(const std::string& folder);
 
 // Runs work on a new thread and waits for it; on the window's thread the
 // wait handles messages, so the work may call back into the window.

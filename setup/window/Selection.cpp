@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "setup/engine/Suite.h"
 #include "system/IniAccess.h"
 
 // Room for any double in "%.1f" (sign, up to 309 digits, the point and one
@@ -31,4 +32,15 @@ ULONGLONG FreeBytesOnRootOf(const std::string& folder) {
     ULARGE_INTEGER available = {};
     if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr)) return 0;
     return available.QuadPart;
+}
+
+std::string SuiteRootBelow(const char* chosen) {
+    std::string path = chosen != nullptr ? chosen : "";
+    if (path.empty()) return std::string();
+    if (path.back() != '\\') path += '\\';
+    path += suite::kFolderName;
+    path += '\\';
+    // The design's buffer holds MAX_PATH characters with the terminator.
+    if (path.size() >= MAX_PATH) return std::string();
+    return path;
 }

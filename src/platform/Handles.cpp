@@ -206,4 +206,15 @@ DcPlacement::~DcPlacement() {
     SetViewportOrgEx(dc_, savedOrigin_.x, savedOrigin_.y, nullptr);
 }
 
+NamedMutex::Outcome NamedMutex::Create(const char* name, bool initialOwner) {
+    const HANDLE handle = CreateMutexA(nullptr, initialOwner ? TRUE : FALSE, name);
+    // Read before anything else can change it.
+    const DWORD error = GetLastError();
+    handle_.reset(handle);
+    if (!handle_) {
+        return Outcome::failed;
+    }
+    return error == ERROR_ALREADY_EXISTS ? Outcome::existed : Outcome::created;
+}
+
 }  // namespace platform

@@ -9,6 +9,8 @@
 //   RegKey          a registry key: RegCloseKey
 //   KernelHandle    a kernel object (process, thread, token, file): CloseHandle
 //   ServiceHandle   a service or service manager: CloseServiceHandle
+//   Module          a library this program loaded: FreeLibrary
+//   NamedMutex      a named mutex, made by Create: CloseHandle
 //   ComPtr<T>       one reference of a COM interface: Release
 //
 // Test builds (KORVANE_HANDLE_ACCOUNTING) also count the live GDI objects and
@@ -159,6 +161,36 @@ struct ServiceHandleTraits {
     static void Close(Handle handle) { CloseServiceHandle(handle); }
 };
 using ServiceHandle = UniqueHandle<ServiceHandleTraits>;
+
+struct ModuleTraits {
+    using Handle = HMODULE;
+    static constexpr Handle Empty() { return nullptr; }
+    static bool Valid(Handle handle) { return handle != nullptr; }
+    static void Adopted(Handle) {}
+    static void Close(Handle handle) { FreeLibrary(handle); }
+};
+// What was taken from the library (entry points, data) goes with it.
+using Module = UniqueHandle<ModuleTraits>;
+
+// A named mutex. Create tells whether the name was new; a handle to a name
+// that existed already is kept too (the caller decides whether to drop it).
+class NamedMutex {
+public:
+    enum class Outcome { created, existed, failed };
+
+    // initialOwner: the calling thread owns a mutex it makes new. failed:
+    // no handle (the name belongs to another kind of object, access denied).
+    Outcome Create(const char* name, bool initialOwner);
+    HANDLE get() const { return handle_.get(); }
+    explicit operator bool() const { return static_cast<bool>(handle_); }
+    void reset() { handle_.reset(); }
+    // Leaves the handle to the process: the system closes it as the process
+    // ends, after everything else of it has gone.
+    void LeaveToProcess() { handle_.release(); }
+
+private:
+    KernelHandle handle_;
+};
 
 template <class Interface>
 class ComPtr {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,82 @@ TEST(Handles, RegKeyClosesTheKey) {
     DWORD subKeys = 0;
     EXPECT_NE(ERROR_SUCCESS, RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
                                               nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST(Handles, ModuleFreesTheLibraryItLoaded) {
+    // A library nothing else of this program loads.
+    const wchar_t name[] = L"cabinet.dll";
+    ASSERT_EQ(nullptr, GetModuleHandleW(name)) << "the test needs a library that is not loaded yet";
+    {
+        platform::Module first(LoadLibraryW(name));
+        ASSERT_TRUE(first);
+        platform::Module second(std::move(first));
+        EXPECT_FALSE(first);
+        EXPECT_EQ(second.get(), GetModuleHandleW(name));
+    }
+    EXPECT_EQ(nullptr, GetModuleHandleW(name));
+}
+
+std::string UniqueMutexName(const char* what) {
+    return "KorvaneHandlesTest-" + std::string(what) + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// The other thread's wait: true when it got the mutex (and gave it back).
+bool OtherThreadGets(HANDLE mutex) {
+    bool got = false;
+    std::thread other([&] {
+        got = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+        if (got) ReleaseMutex(mutex);
+    });
+    other.join();
+    return got;
+}
+
+TEST(Handles, NamedMutexTellsNewFromExistingAndClosesItsHandle) {
+    using Outcome = platform::NamedMutex::Outcome;
+    const std::string name = UniqueMutexName("outcome");
+    {
+        platform::NamedMutex first;
+        ASSERT_EQ(Outcome::created, first.Create(name.c_str(), true));
+        EXPECT_FALSE(OtherThreadGets(first.get())) << "made new with initialOwner: this thread holds it";
+        platform::NamedMutex second;
+        EXPECT_EQ(Outcome::existed, second.Create(name.c_str(), true));
+        EXPECT_TRUE(second);
+        second.reset();
+        EXPECT_FALSE(second);
+        EXPECT_TRUE(IsOpenKernelHandle(first.get()));
+    }
+    // The last handle has gone, and with it the name.
+    EXPECT_EQ(nullptr, OpenMutexA(SYNCHRONIZE, FALSE, name.c_str()));
+
+    platform::NamedMutex free;
+    ASSERT_EQ(Outcome::created, free.Create(name.c_str(), false));
+    EXPECT_TRUE(OtherThreadGets(free.get()));
+}
+
+TEST(Handles, NamedMutexFailsOnANameOfAnotherKind) {
+    const std::string name = UniqueMutexName("event");
+    const platform::KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    ASSERT_TRUE(event);
+    platform::NamedMutex mutex;
+    EXPECT_EQ(platform::NamedMutex::Outcome::failed, mutex.Create(name.c_str(), true));
+    EXPECT_FALSE(mutex);
+}
+
+TEST(Handles, NamedMutexLeftToTheProcessStaysOpen) {
+    const std::string name = UniqueMutexName("left");
+    HANDLE raw = nullptr;
+    {
+        platform::NamedMutex mutex;
+        ASSERT_EQ(platform::NamedMutex::Outcome::created, mutex.Create(name.c_str(), true));
+        raw = mutex.get();
+        mutex.LeaveToProcess();
+        EXPECT_FALSE(mutex);
+    }
+    EXPECT_TRUE(IsOpenKernelHandle(raw));
+    const platform::KernelHandle opened(OpenMutexA(SYNCHRONIZE, FALSE, name.c_str()));
+    EXPECT_TRUE(opened);
+    CloseHandle(raw);
 }
 
 class CountedUnknown : public IUnknown {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "setup/engine/RunSteps.h"
 #include "tests/doubles/common/DoubleRecord.h"
 
 namespace enginetest {
@@ -230,6 +231,40 @@ bool PcaServiceRegistration::WaitForState(DWORD state, DWORD waitMs) const {
         if (waited >= waitMs) return false;
         Sleep(20);
     }
+}
+
+void RemoveSuiteDataFolder() {
+    const std::string folder = GetSuiteDataFolder();
+    DeleteFileA((folder + "lock").c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(folder.substr(0, folder.rfind('\\', folder.size() - 2) + 1).c_str());  // "ZENTRA", when empty
+}
+
+SuiteProgram::SuiteProgram(const std::string& program, const std::string& options, const std::string& record)
+    : record_(record) {
+    DeleteFileA(record.c_str());
+    std::string commandLine = "\"" + program + "\" " + options + " --record=\"" + record + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+    }
+    ready_ = process_ != nullptr && doubles::WaitForRecord(record, "Ready", "1");
+}
+
+SuiteProgram::~SuiteProgram() {
+    if (process_ != nullptr) {
+        TerminateProcess(process_, 0);
+        ::WaitForSingleObject(process_, 5000);
+        CloseHandle(process_);
+    }
+    DeleteFileA(record_.c_str());
+}
+
+std::vector<std::string> SuiteProgram::Messages() const {
+    return doubles::RecordValues(doubles::ReadRecordLines(record_), "Message");
 }
 
 }  // namespace enginetest

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -87,5 +88,29 @@ private:
 
 // Removes a left-over "PcaSvc" so that a test sees none.
 void RemovePcaService();
+
+// The runs make the suite's data folder with its lock file; this leaves the
+// machine without them (and without "ZENTRA" when that is empty), as the
+// other tests expect it.
+void RemoveSuiteDataFolder();
+
+// A stand-in for one of the suite's running programs (bin\doubles\Korvane3.exe,
+// EcorShortcut.exe or a copy), started with its options ("--title=...") and
+// ended with the object; ready() once its window (or process) is there.
+class SuiteProgram {
+public:
+    SuiteProgram(const std::string& program, const std::string& options, const std::string& record);
+    ~SuiteProgram();
+    SuiteProgram(const SuiteProgram&) = delete;
+    SuiteProgram& operator=(const SuiteProgram&) = delete;
+    bool ready() const { return ready_; }
+    // The close messages it received, in order ("0x401", ...).
+    std::vector<std::string> Messages() const;
+
+private:
+    std::string record_;
+    HANDLE process_ = nullptr;
+    bool ready_ = false;
+};
 
 }  // namespace enginetest

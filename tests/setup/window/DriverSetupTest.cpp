@@ -6,17 +6,18 @@
 
 #include "WindowTestSupport.h"
 #include "setup/window/DriverSetup.h"
+#include "tests/doubles/common/DoubleRecord.h"
 
 namespace {
 
-using windowtest::ReadRecord;
+using doubles::ReadRecordMap;
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
 
 // The installer ran hidden, from its own folder, and had ended (it writes its
 // record after a pause) before the set-up went on.
 void ExpectRanHidden(const std::string& installer) {
-    const auto record = ReadRecord(installer + ".record");
+    const auto record = ReadRecordMap(installer + ".record");
     ASSERT_FALSE(record.empty()) << installer;
     EXPECT_EQ("\"" + installer + "\"", record.at("commandline"));
     EXPECT_EQ(FolderOf(installer), record.at("folder"));
@@ -38,7 +39,7 @@ TEST_F(DriverSetupTest, AnotherMakersBoardGetsOnlyThePortIoDriver) {
     windowtest::BoardMaker board("Other Maker");
     EXPECT_EQ(0, SetupDriverSteps(entry));
     ExpectRanHidden(resources.ioInstaller());
-    EXPECT_TRUE(ReadRecord(resources.boardInstaller() + ".record").empty());
+    EXPECT_TRUE(ReadRecordMap(resources.boardInstaller() + ".record").empty());
     EXPECT_TRUE(resources.supportFuncRecord().empty());
     EXPECT_TRUE(seams.boxes.empty());
 }

@@ -129,35 +129,6 @@ TEST_F(AppListTest, EmptyCatalogueGivesAnEmptyList) {
     EXPECT_EQ(0, window->AppListView->Items()->Count());
 }
 
-// ---- the destination picker: the suite's folder goes below the chosen one;
-// a result that does not fit the 260-character buffer is refused.
-TEST(ChosenFolderTest, AppendsTheSuiteFolderOrRefuses) {
-    windowtest::Suite suite(std::vector<App>{});
-    windowtest::MainWindow window;
-    const std::string before = window->SetupManager()->GetRootPath();
-    const std::string longest = "C:\\" + std::string(243, 'd');  // 246 characters
-    const struct {
-        std::string chosen;
-        bool accepted;
-        std::string root;
-    } cases[] = {
-        {"C:\\Dest", true, "C:\\Dest\\Korvane III\\"},
-        {"C:\\Dest\\", true, "C:\\Dest\\Korvane III\\"},
-        {"D:\\", true, "D:\\Korvane III\\"},
-        {longest, true, longest + "\\Korvane III\\"},
-        {longest + "\\", true, longest + "\\Korvane III\\"},
-        {longest + "d", false, ""},
-        {longest + "d\\", false, ""},
-        {"", false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen.size());
-        window->SetupManager()->SetRootPath(before);
-        EXPECT_EQ(c.accepted, window->ApplyChosenFolder(c.chosen.c_str()));
-        EXPECT_EQ(c.accepted ? c.root : before, window->SetupManager()->GetRootPath());
-    }
-}
-
 // ---- leaving: the list goes and is forgotten, so that a later change event
 // finds none.
 TEST(LeaveTest, FreesTheListAndLaterEventsFindNone) {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using enginetest::RemoveSuiteDataFolder;
 using windowtest::App;
 
 struct Asked {
@@ -126,15 +127,6 @@ TEST(RunReportTest, RunningSuiteShowsTheErrorAndCloses) {
     window->WaitForRun();
     EXPECT_EQ((std::vector<Asked>{{Ansi(L"Error"), Ansi(L"TryAgainMessage"), 0}}), box.asked());
     EXPECT_TRUE(closed);
-}
-
-// The run's data folder with its lock file goes again; the other tests
-// expect the machine without it.
-void RemoveSuiteDataFolder() {
-    const std::string folder = GetSuiteDataFolder();
-    DeleteFileA((folder + "lock").c_str());
-    RemoveDirectoryA(folder.c_str());
-    RemoveDirectoryA(folder.substr(0, folder.rfind('\\', folder.size() - 2) + 1).c_str());
 }
 
 // An uninstall run through the window in which the application's uninstall

@@ -8,6 +8,30 @@
 
 namespace {
 
+// ---- the destination picker: the suite's folder goes below the chosen one;
+// a result that does not fit the 260-character buffer is refused.
+TEST(ChosenFolderTest, AppendsTheSuiteFolderOrRefuses) {
+    const std::string longest = "C:\\" + std::string(243, 'd');  // 246 characters
+    const struct {
+        std::string chosen;
+        std::string root;  // empty: refused
+    } cases[] = {
+        {"C:\\Dest", "C:\\Dest\\Korvane III\\"},
+        {"C:\\Dest\\", "C:\\Dest\\Korvane III\\"},
+        {"D:\\", "D:\\Korvane III\\"},
+        {longest, longest + "\\Korvane III\\"},
+        {longest + "\\", longest + "\\Korvane III\\"},
+        {longest + "d", ""},
+        {longest + "d\\", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.size());
+        EXPECT_EQ(c.root, SuiteRootBelow(c.chosen.c_str()));
+    }
+    EXPECT_EQ("", SuiteRootBelow(nullptr));
+}
+
 TEST(SpaceTextTest, RequiredHasOneDecimalAvailableWholeMegabytes) {
     EXPECT_EQ(L"147.5 MB", RequiredSpaceText(100 + 35 + 12.5));
     EXPECT_EQ(L"100.0 MB", RequiredSpaceText(100));

@@ -12,22 +12,6 @@ namespace windowtest {
 
 namespace {
 
-std::string FromUtf16(const std::string& bytes) {
-    std::wstring wide(bytes.size() / 2, L'\0');
-    for (size_t i = 0; i < wide.size(); ++i) {
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    if (!wide.empty() && wide[0] == 0xFEFF) wide.erase(0, 1);
-    return testsupport::Narrow(wide);
-}
-
-std::string ReadText(const std::string& path) {
-    const std::string bytes = testsupport::ReadFileBytes(path);
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return FromUtf16(bytes);
-    return bytes;
-}
-
 // ---- SMBIOS: one base-board structure with the manufacturer, then the end.
 std::string g_boardTable;
 
@@ -54,30 +38,6 @@ std::string BaseBoardTable(const std::string& manufacturer) {
 }
 
 }  // namespace
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    const std::string text = ReadText(path);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::map<std::string, std::string> ReadRecord(const std::string& path) {
-    std::map<std::string, std::string> record;
-    for (const std::string& line : ReadLines(path)) {
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return record;
-}
 
 void RunProbe(const std::string& name, const std::string& arguments, const std::string& folder) {
     const std::string self = testsupport::ProgramFolder() + "window_tests.exe";
@@ -173,33 +133,6 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() {
     delete form_;
     if (MainForm == form_) MainForm = nullptr;
-}
-
-SuiteProgram::SuiteProgram(const std::string& program, const std::string& options, const std::string& record)
-    : record_(record) {
-    DeleteFileA(record.c_str());
-    std::string commandLine = "\"" + program + "\" " + options + " --record=\"" + record + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        CloseHandle(info.hThread);
-        process_ = info.hProcess;
-    }
-    ready_ = process_ != nullptr && doubles::WaitForRecord(record, "Ready", "1");
-}
-
-SuiteProgram::~SuiteProgram() {
-    if (process_ != nullptr) {
-        TerminateProcess(process_, 0);
-        ::WaitForSingleObject(process_, 5000);
-        CloseHandle(process_);
-    }
-    DeleteFileA(record_.c_str());
-}
-
-std::vector<std::string> SuiteProgram::Messages() const {
-    return doubles::RecordValues(doubles::ReadRecordLines(record_), "Message");
 }
 
 }  // namespace windowtest

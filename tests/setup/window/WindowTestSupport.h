@@ -18,12 +18,6 @@ class TMainForm;
 
 namespace windowtest {
 
-// "name=value" lines of a file (UTF-16LE with BOM or plain bytes); empty
-// when the file is missing.
-std::map<std::string, std::string> ReadRecord(const std::string& path);
-// The lines of a plain-text file.
-std::vector<std::string> ReadLines(const std::string& path);
-
 // bin\DrvResource\ with the driver installer doubles, and on request the
 // sensor-service library double and its folder; removed afterwards.
 class DriverResources {
@@ -112,23 +106,7 @@ private:
     TMainForm* form_ = nullptr;
 };
 
-// A stand-in for one of the suite's running programs (bin\doubles\Korvane3.exe,
-// EcorShortcut.exe or a copy), started with its options ("--title=...") and
-// ended with the object; ready() once its window (or process) is there.
-class SuiteProgram {
-public:
-    SuiteProgram(const std::string& program, const std::string& options, const std::string& record);
-    ~SuiteProgram();
-    SuiteProgram(const SuiteProgram&) = delete;
-    SuiteProgram& operator=(const SuiteProgram&) = delete;
-    bool ready() const { return ready_; }
-    // The close messages it received, in order ("0x401", ...).
-    std::vector<std::string> Messages() const;
-
-private:
-    std::string record_;
-    HANDLE process_ = nullptr;
-    bool ready_ = false;
-};
+// The suite's running programs, as the engine's tests start them.
+using SuiteProgram = enginetest::SuiteProgram;
 
 }  // namespace windowtest

@@ -101,10 +101,6 @@ int TMainForm::UninstallSelected() {
     return run.run().UninstallSelected(m_bAllChecked);
 }
 
-void TMainForm::RunPackageSetup() {
-    RunPackageSetupAt(m_SetupManager->FindPackageSetupExe(), m_bHasArgs ? L"-s" : L"");
-}
-
 void TMainForm::RunSilent(bool found) {
     {
         HelperFinishing finishing(*m_SetupHelper);

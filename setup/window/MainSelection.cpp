@@ -1,5 +1,5 @@
-// The application list, the selection and the figures beside it, the
-// destination picker, the simple buttons and the dragging of the window.
+// The application list, the selection and the figures beside it (Selection.h),
+// the destination picker.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -16,6 +16,7 @@
 #include "platform/Seams.h"
 #include "platform/vcl/SysUtils.h"
 #include "setup/engine/SetupManager.h"
+#include "setup/engine/Suite.h"
 #include "setup/window/Main.h"
 #include "setup/window/Selection.h"
 #include "system/IniAccess.h"
@@ -23,7 +24,6 @@
 namespace {
 
 const wchar_t* const kSilentSelection[] = {L"Skylet", L"Farlet"};
-const char kSuiteFolderName[] = "Korvane III";
 
 // COM on the calling thread for the time of one call that needs it.
 class ComScope {
@@ -61,10 +61,10 @@ void TMainForm::LoadAppList() {
             if (std::wcscmp(info.Version, info.InstalledVersion) <= 0) item->SetChecked(false);
         }
         TSubItems* subItems = item->SubItems();
-        subItems->SetStrings(0, state);
-        subItems->SetStrings(1, FloatToStr(info.Size));
-        subItems->SetStrings(2, info.Version);
-        subItems->SetStrings(3, info.InstalledVersion);
+        subItems->SetStrings(suite::kStateColumn, state);
+        subItems->SetStrings(suite::kSizeColumn, FloatToStr(info.Size));
+        subItems->SetStrings(suite::kPackageVersionColumn, info.Version);
+        subItems->SetStrings(suite::kInstalledVersionColumn, info.InstalledVersion);
     }
 
     if (m_bSilent) {
@@ -87,7 +87,7 @@ void TMainForm::LoadAppList() {
     if (m_bUninstall) {
         m_OldListWndProc = AppListView->WindowProc;
         AppListView->WindowProc = TWndMethod(this, &TMainForm::ListViewWndProc);
-        TListColumn* packageVersion = columns->Items(3);
+        TListColumn* packageVersion = columns->Items(suite::HeaderColumn(suite::kPackageVersionColumn));
         packageVersion->SetWidth(0);
         packageVersion->SetMinWidth(0);
         packageVersion->SetMaxWidth(1);
@@ -98,7 +98,7 @@ void TMainForm::LoadAppList() {
 TListItem* TMainForm::AddAppItem(const wchar_t* caption) {
     TListItem* item = AppListView->Items()->Add();
     item->SetCaption(caption);
-    for (int i = 0; i < 4; ++i) item->SubItems()->Add(L"");
+    for (int i = 0; i < suite::kSubItemCount; ++i) item->SubItems()->Add(L"");
     return item;
 }
 
@@ -143,10 +143,8 @@ void TMainForm::UpdateSelection() {
     VQ_ASSERT(!m_bSilent);
     // No controls yet, or the list is gone because the window is closing.
     if (DestPathLabel == nullptr || AppListView == nullptr) return;
-    VqButton* const buttons[] = {CloseButton,  MinimizeButton, ClearAllButton, SelectAllButton,
-                                 InstallButton, LeaveButton,   BrowseButton};
     if (m_bBusy) {
-        for (VqButton* button : buttons) button->SetEnabled(false);
+        for (const MainButton& row : kMainButtons) (this->*row.member)->SetEnabled(false);
         AppListView->SetEnabled(false);
         return;
     }
@@ -163,7 +161,7 @@ void TMainForm::UpdateSelection() {
     RequiredSizeLabel->SetCaption(RequiredSpaceText(required));
     AvailableSizeLabel->SetCaption(AvailableSpaceText(FreeBytesOnRootOf(root)));
 
-    for (VqButton* button : buttons) button->SetEnabled(true);
+    for (const MainButton& row : kMainButtons) (this->*row.member)->SetEnabled(true);
     if (m_SetupManager->IsSuiteInstalled()) BrowseButton->SetEnabled(false);
 
     m_bAllChecked = true;
@@ -199,44 +197,8 @@ void TMainForm::BrowseClick(TObject*) {
 }
 
 bool TMainForm::ApplyChosenFolder(const char* chosen) {
-    std::string path = chosen != nullptr ? chosen : "";
-    if (path.empty()) return false;
-    if (path.back() != '\\') path += '\\';
-    path += kSuiteFolderName;
-    path += '\\';
-    // The design's buffer holds MAX_PATH characters with the terminator.
-    if (path.size() >= MAX_PATH) return false;
-    m_SetupManager->SetRootPath(path);
+    const std::string root = SuiteRootBelow(chosen);
+    if (root.empty()) return false;
+    m_SetupManager->SetRootPath(root);
     return true;
 }
-
-void TMainForm::CloseClick(TObject*) {
-    FreeAppListView();
-    Close();
-}
-
-void TMainForm::LeaveClick(TObject*) { Leave(); }
-
-void TMainForm::Leave() {
-    FreeAppListView();
-    Close();
-}
-
-void TMainForm::MinimizeClick(TObject*) { Minimize(); }
-
-void TMainForm::Minimize() { ShowWindow(Handle(), SW_SHOWMINIMIZED); }
-
-void TMainForm::FormMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    m_DragStartCursor = Mouse->CursorPos();
-    m_DragStartPos = TPoint(Left(), Top());
-    m_bDragging = true;
-}
-
-void TMainForm::FormMouseMove(TObject*, TShiftState, int, int) {
-    if (!m_bDragging) return;
-    const TPoint cursor = Mouse->CursorPos();
-    SetLeft(m_DragStartPos.x + (cursor.x - m_DragStartCursor.x));
-    SetTop(m_DragStartPos.y + (cursor.y - m_DragStartCursor.y));
-}
-
-void TMainForm::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) { m_bDragging = false; }

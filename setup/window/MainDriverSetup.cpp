@@ -14,5 +14,3 @@ void TMainForm::StartDriverSetup() {
 }
 
 int TMainForm::SetupDrivers() { return SetupDriverSteps(m_pfnInstallSensorService); }
-
-int TMainForm::RunSensorServiceSetup() { return RunSensorServiceStep(m_pfnInstallSensorService); }
