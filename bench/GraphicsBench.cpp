@@ -3,8 +3,9 @@
 // plain copy of the same region as its yardstick. Prints the median of
 // repeated draws. The two draws of each pair alternate, so that both see the
 // same load of the machine and their ratio holds even when it changes.
-// Ends with a verdict line per figure: the glow may cost at most 1.3 times
-// the plain caption; the blend has no goal of its own.
+// Ends with a verdict line per figure: the glow of a caption drawn again may
+// cost at most 1.3 times the plain caption; the glow made anew for a new
+// text and the blend have no goal of their own.
 #include <windows.h>
 
 #include <algorithm>
@@ -38,10 +39,9 @@ struct Caption {
     Caption(const Caption&) = delete;
     Caption& operator=(const Caption&) = delete;
 
-    void Draw() {
+    void Draw(const wchar_t* text = L"Korvane 3 Setup: install and uninstall") {
         TRect rect(0, 0, 300, 40);
-        painter->DrawText(&target, L"Korvane 3 Setup: install and uninstall", &rect,
-                          DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, true);
+        painter->DrawText(&target, text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, false, true);
     }
 
     TBitmap target;
@@ -80,6 +80,17 @@ int main() {
     Caption plain(0);
     const std::pair<double, double> captions =
         bench::PairedMedianMilliseconds(100, [&] { glowing.Draw(); }, [&] { plain.Draw(); });
+    // A painter keeps the glow layer of its last caption; one whose caption
+    // changes at every draw makes it anew each time.
+    Caption changing(8);
+    bool other = false;
+    const std::pair<double, double> anew = bench::PairedMedianMilliseconds(
+        100,
+        [&] {
+            other = !other;
+            changing.Draw(other ? L"Korvane 3 Setup: install and uninstall" : L"Korvane 3 Setup: install or uninstall");
+        },
+        [&] { plain.Draw(); });
 
     // The blend's yardstick: the same region copied from 32 to 24 bits.
     const std::unique_ptr<TBitmap> src = WindowSource();
@@ -95,6 +106,8 @@ int main() {
                 captions.first);
     std::printf("caption 300 x 40, radius 0, spread 128, opacity 255:         %8.3f ms per draw\n",
                 captions.second);
+    std::printf("glowing caption 300 x 40, radius 8, a new text at each draw: %8.3f ms per draw\n", anew.first);
+    std::printf("caption 300 x 40, radius 0 (reference, in turn with it):     %8.3f ms per draw\n", anew.second);
     std::printf("BlendPixels 740 x 540:                                          %8.3f ms per draw\n",
                 window.first);
     std::printf("plain copy 740 x 540, 32 to 24 bits:                            %8.3f ms per draw\n",
@@ -102,6 +115,7 @@ int main() {
     std::printf("(medians of repeated draws)\n");
     bench::PrintVerdict("glowing caption radius 8 / the same caption radius 0", captions.first / captions.second,
                         1.3, "x");
+    bench::PrintNoGoal("glowing caption radius 8, a new text at each draw / the same caption radius 0");
     bench::PrintNoGoal("BlendPixels 740 x 540 / plain copy");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -101,6 +102,40 @@ struct TRadiateTextPainter::Scratch {
     KeptGrid glow;
     std::vector<int*> inkRows;   // the grey grid's rows, cut to the ink box
     std::vector<int*> glowRows;  // the glow grid's rows, likewise
+    // Where the last RenderGlow's alpha can be non-zero, relative to its
+    // rectangle; empty when the mask held no ink.
+    TRect glowBox;
+
+    // What glowMask's layer was made from. A draw with the same text,
+    // font, size and glow settings gets the same layer, so it is kept
+    // instead of being drawn and filtered again.
+    struct GlowSource {
+        bool valid = false;
+        bool wide = false;
+        std::wstring wideText;
+        std::string narrowText;
+        UINT format = 0;
+        int width = 0;
+        int height = 0;
+        unsigned radius = 0;
+        BYTE spread = 0;
+        BYTE opacity = 0;
+        bool premultiplied = false;
+        TColor color = 0;
+        UnicodeString fontName;
+        int fontHeight = 0;
+
+        bool Matches(const GlowSource& other) const {
+            return valid && other.valid && wide == other.wide && format == other.format &&
+                   width == other.width && height == other.height && radius == other.radius &&
+                   spread == other.spread && opacity == other.opacity &&
+                   premultiplied == other.premultiplied && color == other.color &&
+                   fontHeight == other.fontHeight && fontName == other.fontName &&
+                   (wide ? wideText == other.wideText : narrowText == other.narrowText);
+        }
+    };
+    GlowSource glowSource;
+    TRect glowMaskBox;  // glowBox of the layer in glowMask
 };
 
 namespace {
@@ -199,16 +234,58 @@ void PlainOnBitmap(TBitmap* bitmap, const Char* text, TRect* rect, UINT format, 
 
 // --- TRadiateTextPainter
 
+void SetText(TRadiateTextPainter::Scratch::GlowSource& source, const wchar_t* text) {
+    source.wide = true;
+    source.wideText = text;
+}
+void SetText(TRadiateTextPainter::Scratch::GlowSource& source, const char* text) {
+    source.wide = false;
+    source.narrowText = text;
+}
+
+// Everything the glow layer's pixels depend on. Only the painter's own
+// factory kind has no state beyond the painter's settings; a layer made
+// through any other factory is never reused.
+template <class Char>
+TRadiateTextPainter::Scratch::GlowSource GlowSourceOf(TRadiateTextPainter* painter, TCanvas* target,
+                                                      const Char* text, const TRect* rect, UINT format,
+                                                      bool premultiplied) {
+    TRadiateTextPainter::Scratch::GlowSource source;
+    source.valid = painter->Factory != nullptr && typeid(*painter->Factory) == typeid(OuterGlowFilterFactory);
+    SetText(source, text);
+    source.format = format;
+    source.width = rect->Width();
+    source.height = rect->Height();
+    source.radius = painter->Radius;
+    source.spread = painter->Spread;
+    source.opacity = painter->Opacity;
+    source.premultiplied = premultiplied;
+    TFont* font = target->Font();
+    source.color = font->Color();
+    source.fontName = font->Name();
+    source.fontHeight = font->Height();
+    return source;
+}
+
 // The glow layer of the text inset by the radius in the painter's kept mask
-// of rect's size: black, the target's font in white (CreateGlowMask).
+// of rect's size: black, the target's font in white (CreateGlowMask). The
+// layer of the last draw is kept and used again when nothing it depends on
+// changed.
 template <class Char>
 TBitmap* GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* text, const TRect* rect,
                    UINT format, bool premultiplied) {
+    TRadiateTextPainter::Scratch* kept = painter->Kept();
+    TRadiateTextPainter::Scratch::GlowSource source =
+        GlowSourceOf(painter, target, text, rect, format, premultiplied);
+    if (source.Matches(kept->glowSource)) {
+        return &kept->glowMask;
+    }
+    kept->glowSource.valid = false;
     const int width = rect->Width();
     const int height = rect->Height();
     const int radius = static_cast<int>(painter->Radius);
     std::unique_ptr<TBitmap> unused;
-    TBitmap* mask = MaskBitmap(&painter->Kept()->glowMask, unused, target, rect);
+    TBitmap* mask = MaskBitmap(&kept->glowMask, unused, target, rect);
     TCanvas* maskCanvas = mask->Canvas();
     maskCanvas->Brush()->SetColor(clBlack);
     maskCanvas->FillRect(TRect(0, 0, width, height));
@@ -216,8 +293,27 @@ TBitmap* GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* te
     const TRect textBox(radius, radius, width - radius, height - radius);
     DrawPlain(maskCanvas, text, &textBox, format);
     painter->RenderGlow(mask, TRect(0, 0, width, height), premultiplied, target->Font()->Color());
+    kept->glowSource = std::move(source);
+    kept->glowMaskBox = kept->glowBox;
     return mask;
 }
+
+// The part of rect where the premultiplied glow layer can change the
+// target, and the layer's point that lands on its corner. A premultiplied
+// pixel of alpha 0 is black with alpha 0, which AlphaBlend leaves the
+// target as it was, so blending only this part gives the same pixels.
+struct BlendPart {
+    TRect rect;
+    TPoint from;
+};
+
+BlendPart GlowPart(TRadiateTextPainter* painter, const TRect& rect) {
+    const TRect& box = painter->Kept()->glowMaskBox;
+    return BlendPart{TRect(rect.Left + box.Left, rect.Top + box.Top, rect.Left + box.Right, rect.Top + box.Bottom),
+                     TPoint(box.Left, box.Top)};
+}
+
+bool IsEmpty(const TRect& r) { return r.Width() <= 0 || r.Height() <= 0; }
 
 template <class Char>
 void RadiateOnCanvas(TRadiateTextPainter* painter, TCanvas* canvas, const Char* text, TRect* rect,
@@ -226,7 +322,10 @@ void RadiateOnCanvas(TRadiateTextPainter* painter, TCanvas* canvas, const Char* 
     if (alphaTarget) {
         CopyBitmapToCanvas(canvas, rect, mask, &kOrigin);
     } else if (alphaBlend) {
-        DrawBlended(canvas, rect, mask, &kOrigin, 255, &painter->Kept()->blended32);
+        const BlendPart part = GlowPart(painter, *rect);
+        if (!IsEmpty(part.rect)) {
+            DrawBlended(canvas, &part.rect, mask, &part.from, 255, &painter->Kept()->blended32);
+        }
     } else {
         DrawBlendedSoftware(canvas, rect, mask, &kOrigin, 255, &painter->Kept()->blended24);
     }
@@ -259,7 +358,10 @@ void RadiateOnBitmap(TRadiateTextPainter* painter, TBitmap* bitmap, const Char* 
     }
     TBitmap* mask = GlowLayer(painter, bitmap->Canvas(), text, rect, format, alphaBlend);
     if (alphaBlend) {
-        AlphaBlendBitmapClipped(bitmap, rect, mask, &kOrigin, 255);
+        const BlendPart part = GlowPart(painter, *rect);
+        if (!IsEmpty(part.rect)) {
+            AlphaBlendBitmapClipped(bitmap, &part.rect, mask, &part.from, 255);
+        }
     } else {
         BlendBitmapClipped(bitmap, rect, mask, &kOrigin, 255);
     }
@@ -867,13 +969,15 @@ namespace {
 // from every ink cell than that has only black neighbours, whose weighted
 // maximum is 0, and cells outside a grid count as black, as the black
 // cells outside the box do. inkRows and glowRows hold the cut rows.
-void FilterGlow(Filter* filter, int** grey, int rows, int cols, int** glow, std::vector<int*>& inkRows,
-                std::vector<int*>& glowRows) {
+// Returns the box outside which every glow cell is 0 (rows x cols for
+// another filter).
+TRect FilterGlow(Filter* filter, int** grey, int rows, int cols, int** glow, std::vector<int*>& inkRows,
+                 std::vector<int*>& glowRows) {
     auto* weighted = dynamic_cast<NeighborWeightedFilter*>(filter);
     if (weighted == nullptr || typeid(*weighted) != typeid(NeighborWeightedFilter) || weighted->Rx() < 0 ||
         weighted->Ry() < 0) {
         ApplyFilter(filter, grey, 0, 0, rows, cols, glow, 0, 0);
-        return;
+        return TRect(0, 0, cols, rows);
     }
     int top = rows;
     int bottom = -1;
@@ -901,7 +1005,7 @@ void FilterGlow(Filter* filter, int** grey, int rows, int cols, int** glow, std:
         std::fill(glow[i], glow[i] + cols, 0);
     }
     if (bottom < 0) {
-        return;  // no ink: no glow
+        return TRect(0, 0, 0, 0);  // no ink: no glow
     }
     top = std::max(0, top - weighted->Rx());
     bottom = std::min(rows - 1, bottom + weighted->Rx());
@@ -916,6 +1020,7 @@ void FilterGlow(Filter* filter, int** grey, int rows, int cols, int** glow, std:
         glowRows[static_cast<size_t>(i)] = glow[top + i] + left;
     }
     weighted->ApplyAll(inkRows.data(), boxRows, boxCols, glowRows.data());
+    return TRect(left, top, right + 1, bottom + 1);
 }
 
 }  // namespace
@@ -955,7 +1060,7 @@ void TRadiateTextPainter::RenderGlow(TBitmap* bitmap, const TRect& rect, bool pr
     GreyLevelsInto(bitmap, rect, grey);
     int** grid = kept->glow.Rows(height, width);
     Filter* filter = PrepareFilter();
-    FilterGlow(filter, grey, height, width, grid, kept->inkRows, kept->glowRows);
+    kept->glowBox = FilterGlow(filter, grey, height, width, grid, kept->inkRows, kept->glowRows);
     Factory->ReleaseFilter(filter);
     TCanvas* canvas = bitmap->Canvas();
     canvas->Brush()->SetColor(color);

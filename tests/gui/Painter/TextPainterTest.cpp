@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "gui/Painter/TextPainter.h"
+#include "gui/graphics/image.h"
 #include "platform/vcl/BitmapProbe.h"
 
 namespace {
@@ -505,6 +509,133 @@ TEST(TextPainters, DrawingAgainGivesWhatANewPainterGives) {
                     }
                     ASSERT_EQ(fresh->PixelFormat(), again->PixelFormat());
                     EXPECT_EQ(probe::Bytes(*fresh), probe::Bytes(*again)) << Describe(place);
+                }
+            }
+        }
+    }
+}
+
+// --- The glow layer a painter keeps.
+
+namespace {
+
+std::unique_ptr<TBitmap> Patterned(int width, int height, int seed) {
+    auto target = Target(width, height, 0x40C0FF);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            probe::Set(*target, x, y,
+                       Bgra{static_cast<BYTE>(3 * x + seed), static_cast<BYTE>(5 * y), static_cast<BYTE>(x ^ y),
+                            static_cast<BYTE>(255 - seed)});
+        }
+    }
+    return target;
+}
+
+// One draw of a glow caption: the painter's settings, the target's font,
+// the text, the rectangle, the format and the blend.
+struct GlowDraw {
+    unsigned radius = 6;
+    BYTE spread = 128;
+    BYTE opacity = 255;
+    UnicodeString font = L"Arial";
+    int height = 15;
+    TColor color = 0x40C0FF;
+    const wchar_t* text = kText;
+    int width = 90;
+    UINT format = kFormat;
+    bool alphaBlend = true;
+    bool onCanvas = false;
+};
+
+void Draw(TRadiateTextPainter& painter, TBitmap& target, const GlowDraw& d) {
+    painter.Radius = d.radius;
+    painter.Spread = d.spread;
+    painter.Opacity = d.opacity;
+    target.Canvas()->Font()->SetName(d.font);
+    target.Canvas()->Font()->SetHeight(d.height);
+    target.Canvas()->Font()->SetColor(d.color);
+    TRect rect(2, 3, 2 + d.width, 33);
+    if (d.onCanvas) {
+        painter.DrawText(target.Canvas(), d.text, &rect, d.format, false, d.alphaBlend);
+    } else {
+        painter.DrawText(&target, d.text, &rect, d.format, false, d.alphaBlend);
+    }
+}
+
+}  // namespace
+
+// A painter draws the same caption again from the layer it kept; anything
+// the layer depends on, changed between two draws, gives what a new painter
+// gives, and so does the same draw again on a target that changed under it.
+TEST(RadiatePainter, AKeptGlowLayerServesOnlyTheDrawItWasMadeFor) {
+    const std::pair<const char*, std::function<void(GlowDraw&)>> changes[] = {
+        {"nothing", [](GlowDraw&) {}},
+        {"text", [](GlowDraw& d) { d.text = L"Korvane 4"; }},
+        {"font name", [](GlowDraw& d) { d.font = L"Courier New"; }},
+        {"font height", [](GlowDraw& d) { d.height = 17; }},
+        {"colour", [](GlowDraw& d) { d.color = 0x2040FF; }},
+        {"radius", [](GlowDraw& d) { d.radius = 4; }},
+        {"spread", [](GlowDraw& d) { d.spread = 40; }},
+        {"opacity", [](GlowDraw& d) { d.opacity = 100; }},
+        {"size", [](GlowDraw& d) { d.width = 70; }},
+        {"format", [](GlowDraw& d) { d.format = DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX; }},
+        {"blend", [](GlowDraw& d) { d.alphaBlend = false; }},
+    };
+    for (bool onCanvas : {false, true}) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(change.first) + (onCanvas ? " changed, canvas" : " changed, bitmap"));
+            GlowDraw first;
+            first.onCanvas = onCanvas;
+            GlowDraw second = first;
+            change.second(second);
+            TRadiateTextPainter kept;
+            auto earlier = Patterned(100, 40, 0);
+            Draw(kept, *earlier, first);
+            auto again = Patterned(100, 40, 7);
+            Draw(kept, *again, second);
+            TRadiateTextPainter fresh;
+            auto reference = Patterned(100, 40, 7);
+            Draw(fresh, *reference, second);
+            EXPECT_EQ(probe::Bytes(*reference), probe::Bytes(*again));
+        }
+    }
+}
+
+// The glow is blended only where its layer has alpha; that gives the pixels
+// of blending the whole layer, also with the rectangle partly outside the
+// target, and leaves the target as it was when there is no ink.
+TEST(RadiatePainter, BlendingOnlyTheGlowsPartGivesTheWholeLayersPixels) {
+    const TRect places[] = {TRect(4, 3, 94, 37), TRect(-20, -6, 70, 28), TRect(40, 10, 130, 44)};
+    for (const wchar_t* text : {kText, L""}) {
+        for (const TRect& place : places) {
+            for (bool onCanvas : {false, true}) {
+                SCOPED_TRACE(Describe(place) + (onCanvas ? ", canvas" : ", bitmap") + (*text ? "" : ", no text"));
+                TRadiateTextPainter painter;
+                painter.Radius = 8;
+                painter.Spread = 128;
+                auto drawn = Patterned(100, 40, 3);
+                TRect rect = place;
+                if (onCanvas) {
+                    painter.DrawText(drawn->Canvas(), text, &rect, kFormat, false, true);
+                } else {
+                    painter.DrawText(drawn.get(), text, &rect, kFormat, false, true);
+                }
+
+                auto whole = Patterned(100, 40, 3);
+                std::unique_ptr<TBitmap> layer = painter.CreateGlowMask(whole->Canvas(), &place);
+                const TRect inset = Grown(TRect(0, 0, place.Width(), place.Height()), -8);
+                TTextPainter::DrawPlainText(layer->Canvas(), text, &inset, kFormat);
+                painter.RenderGlow(layer.get(), TRect(0, 0, place.Width(), place.Height()), true,
+                                   whole->Canvas()->Font()->Color());
+                const TPoint origin(0, 0);
+                if (onCanvas) {
+                    DrawBlended(whole->Canvas(), &place, layer.get(), &origin, 255);
+                } else {
+                    AlphaBlendBitmapClipped(whole.get(), &place, layer.get(), &origin, 255);
+                }
+                EXPECT_EQ(probe::Bytes(*whole), probe::Bytes(*drawn));
+                if (*text == L'\0') {
+                    EXPECT_EQ(probe::Bytes(*Patterned(100, 40, 3)), probe::Bytes(*drawn));
                 }
             }
         }
