@@ -155,7 +155,6 @@ VqLabel* CreateLabel(TComponent* owner, UnicodeString text) {
 void CreateImageButton(TForm* owner, TBitmap* background, VqButton** button, int left, int top,
                        const std::wstring images[4], const wchar_t* caption, const wchar_t* hint) {
     VqButton* created = new VqButton(owner);
-    created->SetParent(owner);
     *button = created;
     created->SetLeft(left);
     created->SetTop(top);
@@ -167,6 +166,10 @@ void CreateImageButton(TForm* owner, TBitmap* background, VqButton** button, int
     }
     created->SetWidth(appearance->Raised()->Width());
     created->SetHeight(appearance->Raised()->Height());
+    // Parented once its place and size are known: on an owner whose window
+    // exists already, the button's window is made where it stays instead of
+    // being made and then moved and sized step by step.
+    created->SetParent(owner);
     created->Font()->SetName(L"Arial");
     created->Font()->SetHeight(15);
     created->Font()->SetColor(kTextColor);
@@ -225,9 +228,11 @@ bool GrowPictureToControls(TWinControl* window, TControl* skip, TBitmap* picture
     return true;
 }
 
-void CentreOnScreen(TControl* window) {
-    window->SetBounds(std::max(0, (Screen->Width() - window->Width()) / 2),
-                      std::max(0, (Screen->Height() - window->Height()) / 2), window->Width(), window->Height());
+void CentreOnScreen(TControl* window) { CentreOnScreen(window, window->Width(), window->Height()); }
+
+void CentreOnScreen(TControl* window, int width, int height) {
+    window->SetBounds(std::max(0, (Screen->Width() - width) / 2), std::max(0, (Screen->Height() - height) / 2),
+                      width, height);
 }
 
 MyProgressBar* CreateProgressBar(TComponent* owner, int left, int top, int width) {
