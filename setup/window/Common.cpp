@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "gui/controls/VqButton.h"
@@ -43,11 +44,37 @@ constexpr COLORREF kPlainFaceEdge = RGB(120, 130, 144);
 // are let go once the windows are built (ReleaseDecodedPictures).
 constexpr long long kKeptPixelsLimit = 64 * 1024;
 
+// Pages of their own for the kept pixels: let go, they return to the
+// system at once instead of staying in the heap, where they would still
+// count towards the memory the shown window holds.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* pages = VirtualAlloc(nullptr, count * sizeof(T), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (pages == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(pages);
+    }
+    void deallocate(T* pages, std::size_t) { VirtualFree(pages, 0, MEM_RELEASE); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const PageAllocator<U>&) const {
+        return false;
+    }
+};
+
 struct DecodedPicture {
     WIN32_FILE_ATTRIBUTE_DATA file;
     int width;
     int height;
-    std::vector<std::uint32_t> pixels;  // rows top to bottom
+    std::vector<std::uint32_t, PageAllocator<std::uint32_t>> pixels;  // rows top to bottom
 };
 
 std::mutex g_picturesLock;
@@ -155,7 +182,6 @@ VqLabel* CreateLabel(TComponent* owner, UnicodeString text) {
 void CreateImageButton(TForm* owner, TBitmap* background, VqButton** button, int left, int top,
                        const std::wstring images[4], const wchar_t* caption, const wchar_t* hint) {
     VqButton* created = new VqButton(owner);
-    created->SetParent(owner);
     *button = created;
     created->SetLeft(left);
     created->SetTop(top);
@@ -167,6 +193,10 @@ void CreateImageButton(TForm* owner, TBitmap* background, VqButton** button, int
     }
     created->SetWidth(appearance->Raised()->Width());
     created->SetHeight(appearance->Raised()->Height());
+    // Parented once its place and size are known: on an owner whose window
+    // exists already, the button's window is made where it stays instead of
+    // being made and then moved and sized step by step.
+    created->SetParent(owner);
     created->Font()->SetName(L"Arial");
     created->Font()->SetHeight(15);
     created->Font()->SetColor(kTextColor);
@@ -225,9 +255,11 @@ bool GrowPictureToControls(TWinControl* window, TControl* skip, TBitmap* picture
     return true;
 }
 
-void CentreOnScreen(TControl* window) {
-    window->SetBounds(std::max(0, (Screen->Width() - window->Width()) / 2),
-                      std::max(0, (Screen->Height() - window->Height()) / 2), window->Width(), window->Height());
+void CentreOnScreen(TControl* window) { CentreOnScreen(window, window->Width(), window->Height()); }
+
+void CentreOnScreen(TControl* window, int width, int height) {
+    window->SetBounds(std::max(0, (Screen->Width() - width) / 2), std::max(0, (Screen->Height() - height) / 2),
+                      width, height);
 }
 
 MyProgressBar* CreateProgressBar(TComponent* owner, int left, int top, int width) {

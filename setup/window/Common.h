@@ -73,3 +73,5 @@ bool GrowPictureToControls(TWinControl* window, TControl* skip, TBitmap* picture
 // larger than the screen keeps its controls (which start at its top left)
 // in view.
 void CentreOnScreen(TControl* window);
+// The same for the size width x height, given in the same move.
+void CentreOnScreen(TControl* window, int width, int height);

@@ -99,9 +99,8 @@ void TMsgDlg::InitBackground() {
     Background->OnMouseUp = TMouseEvent(this, &TMsgDlg::FormMouseUp);
     Background->SetTop(0);
     Background->SetLeft(0);
-    SetWidth(Background->Width());
-    SetHeight(Background->Height());
-    CentreOnScreen(this);
+    // The window exists already: sized and centred in one move.
+    CentreOnScreen(this, Background->Width(), Background->Height());
 }
 
 void TMsgDlg::InitButtons() {

@@ -94,9 +94,11 @@ private:
 
 struct TRadiateTextPainter::Scratch {
     TBitmap layer;      // the ARGB text layer of plain text
-    TBitmap textMask;   // white text on black behind an ARGB text layer
     TBitmap glowMask;   // the glow's mask, then its layer
-    TBitmap blended32;  // DrawBlended's copy of the canvas
+    // First the white text on black behind an ARGB text layer, then
+    // DrawBlended's copy of the canvas: the mask is done with before the
+    // layer is blended, so one bitmap of the text's size serves both.
+    TBitmap blended32;
     TBitmap blended24;  // DrawBlendedSoftware's
     KeptGrid grey;
     KeptGrid glow;
@@ -170,7 +172,7 @@ void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT 
     const int width = rect->Width();
     const int height = rect->Height();
     std::unique_ptr<TBitmap> fresh;
-    TBitmap* mask = MaskBitmap(kept != nullptr ? &kept->textMask : nullptr, fresh, bitmap->Canvas(), rect);
+    TBitmap* mask = MaskBitmap(kept != nullptr ? &kept->blended32 : nullptr, fresh, bitmap->Canvas(), rect);
     TCanvas* canvas = bitmap->Canvas();
     canvas->Brush()->SetColor(canvas->Font()->Color());
     canvas->FillRect(*rect);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -333,11 +334,11 @@ bool TBitmap::IsTopDown(HBITMAP handle, BYTE* firstInMemory, int stride, int hei
         *topDown = true;
         return true;
     }
-    {
-        ScratchDC dc(nullptr);
-        if (dc.get() == nullptr || SelectObject(dc.get(), handle) == nullptr) {
-            return false;
-        }
+    // One DC both tells whether the bitmap can be selected and reads the
+    // mark back: every DC made costs the display driver a round of work.
+    platform::MemoryDC dc(nullptr);
+    if (dc.get() == nullptr || SelectObject(dc.get(), handle) == nullptr) {
+        return false;
     }
     BYTE* lastInMemory = firstInMemory + static_cast<std::ptrdiff_t>(stride) * (height - 1);
     BYTE savedFirst[3];
@@ -348,10 +349,8 @@ bool TBitmap::IsTopDown(HBITMAP handle, BYTE* firstInMemory, int stride, int hei
     const BYTE markLast[3] = {4, 5, 6};
     std::memcpy(firstInMemory, markFirst, 3);
     std::memcpy(lastInMemory, markLast, 3);
-    {
-        ScratchDC dc(handle);
-        *topDown = GetPixel(dc.get(), 0, 0) != RGB(6, 5, 4);
-    }
+    *topDown = GetPixel(dc.get(), 0, 0) != RGB(6, 5, 4);
+    dc.reset();
     GdiFlush();
     std::memcpy(firstInMemory, savedFirst, 3);
     std::memcpy(lastInMemory, savedLast, 3);
@@ -386,11 +385,20 @@ void TBitmap::FillWithBrush(Image& image, int fromX, int fromY) {
     const TColor rgb = ColorToRGB(canvas_->Brush()->Color());
     const BYTE pixel[4] = {GetBValue(rgb), GetGValue(rgb), GetRValue(rgb), 0};
     const int bytes = image.bitsPerPixel / 8;
+    if (image.width <= 0 || (fromX >= image.width && fromY >= image.height)) {
+        return;
+    }
+    // One row of the fill, made once and copied: a call per pixel made the
+    // fill of a large bitmap cost more than its drawing.
+    std::vector<BYTE> fill(static_cast<size_t>(image.width) * bytes);
+    for (int x = 0; x < image.width; ++x) {
+        std::memcpy(&fill[static_cast<size_t>(x) * bytes], pixel, bytes);
+    }
     for (int y = 0; y < image.height; ++y) {
         BYTE* row = image.bits + static_cast<std::ptrdiff_t>(image.stride) * y;
         const int x0 = y < fromY ? fromX : 0;
-        for (int x = x0; x < image.width; ++x) {
-            std::memcpy(row + x * bytes, pixel, bytes);
+        if (x0 < image.width) {
+            std::memcpy(row + static_cast<size_t>(x0) * bytes, fill.data(), static_cast<size_t>(image.width - x0) * bytes);
         }
     }
 }

@@ -136,12 +136,12 @@ void TCustomLabel::AdjustBounds() {
     if (ComponentState().Contains(csReading) || !AutoSize()) {
         return;
     }
-    // Measured on a memory DC like the screen's; a DC lent for a paint in
-    // progress is given back afterwards.
-    TBitmap scratch;
+    // Measured on a memory DC like the screen's, kept for the next
+    // measurement (a label is measured at every change of its text, font or
+    // glow); a DC lent for a paint in progress is given back afterwards.
     TCanvas* canvas = Canvas();
     const HDC lent = canvas->HandleAllocated() ? canvas->Handle() : nullptr;
-    canvas->SetHandle(scratch.Canvas()->Handle());
+    canvas->SetHandle(measuring_.Canvas()->Handle());
     TRect rect = ClientRect();
     DoDrawText(rect, static_cast<int>(MeasureFlags() | DT_CALCRECT));
     canvas->SetHandle(lent);

@@ -84,6 +84,9 @@ private:
     bool wordWrap_ = false;
     bool showAccelChar_ = true;
     TEllipsisPosition ellipsisPosition_ = epNone;
+    // The empty bitmap whose memory DC AdjustBounds measures on (made at
+    // the first measurement).
+    TBitmap measuring_;
 };
 
 class TLabel : public TCustomLabel {

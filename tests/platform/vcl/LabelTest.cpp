@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BitmapProbe.h"
+#include "platform/Handles.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -217,6 +218,37 @@ TEST(TLabel, WhatResizesTheLabelAndWhatDoesNot) {
         step.change(label);
         EXPECT_EQ(step.adjustments, label.adjustments);
     }
+}
+
+// One label measured after each of a run of changes (it keeps its measuring
+// DC between them) takes the size a fresh measure with its settings gives,
+// and gives that DC back when it goes.
+TEST(TLabel, MeasuredAgainAfterEachChangeItSizesAsAFreshMeasure) {
+    struct Step {
+        const char* name;
+        void (*change)(TLabel&);
+    };
+    const Step steps[] = {
+        {"caption", [](TLabel& l) { l.SetCaption(L"Requirement space:"); }},
+        {"taller font", [](TLabel& l) { l.Font()->SetHeight(24); }},
+        {"other face", [](TLabel& l) { l.Font()->SetName(L"Courier New"); }},
+        {"character height", [](TLabel& l) { l.Font()->SetHeight(-11); }},
+        {"shorter caption", [](TLabel& l) { l.SetCaption(L"0MB"); }},
+        {"back to a small font", [](TLabel& l) { SetArial(l.Font()); }},
+    };
+    const long dcsBefore = platform::handles::LiveCount(platform::handles::Kind::memoryDC);
+    {
+        TLabel label(nullptr);
+        label.SetLeft(3);
+        label.SetTop(4);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change(label);
+            const TRect expected = Measure(label.Font(), label.Caption(), DT_EXPANDTABS);
+            EXPECT_EQ(TRect(3, 4, 3 + expected.Width(), 4 + expected.Height()), label.BoundsRect());
+        }
+    }
+    EXPECT_EQ(dcsBefore, platform::handles::LiveCount(platform::handles::Kind::memoryDC));
 }
 
 TEST(TLabel, NeitherWithoutAutoSizeNorWhileReadingIsTheLabelResized) {

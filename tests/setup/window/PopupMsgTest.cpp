@@ -125,6 +125,54 @@ TEST_F(PopupMsgTest, IsATopMostToolWindowOwnedByTheMainWindowAtItsPicturesSize) 
     EXPECT_TRUE(message->WordWrap());
 }
 
+// The box's window exists before its buttons are made: each button's window
+// is made where it stays, at its final place and size, and never passes
+// through another place on its way; the buttons lie in the order they were
+// made.
+std::vector<std::pair<HWND, RECT>>* g_placesSeen = nullptr;
+
+LRESULT CALLBACK RecordPlaces(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && g_placesSeen != nullptr && call->message == WM_WINDOWPOSCHANGED) {
+        RECT place = {};
+        GetWindowRect(call->hwnd, &place);
+        MapWindowPoints(nullptr, GetParent(call->hwnd), reinterpret_cast<POINT*>(&place), 2);
+        g_placesSeen->emplace_back(call->hwnd, place);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(PopupMsgTest, ItsButtonWindowsAreMadeWhereTheyStay) {
+    std::vector<std::pair<HWND, RECT>> seen;
+    g_placesSeen = &seen;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, RecordPlaces, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    TMsgDlg box(Application);
+    UnhookWindowsHookEx(hook);
+    g_placesSeen = nullptr;
+
+    VqButton* const buttons[] = {box.CloseButton(), box.OkButton(), box.CancelButton()};
+    for (VqButton* button : buttons) {
+        ASSERT_TRUE(button->HandleAllocated());
+        const HWND window = button->Handle();
+        RECT place = {};
+        GetWindowRect(window, &place);
+        MapWindowPoints(nullptr, box.Handle(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(button->BoundsRect(), TRect(place));
+        for (const auto& [moved, at] : seen) {
+            if (moved == window) {
+                EXPECT_EQ(button->BoundsRect(), TRect(at)) << "passed through another place";
+            }
+        }
+    }
+    // In the order they were made: close, OK, Cancel.
+    std::vector<HWND> order;
+    for (HWND child = GetWindow(box.Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        order.push_back(child);
+    }
+    EXPECT_EQ((std::vector<HWND>{buttons[0]->Handle(), buttons[1]->Handle(), buttons[2]->Handle()}), order);
+}
+
 // Each mode sets every caption and hint it shows; mode 0 after mode 1
 // shows OK again, not YES. Other modes change only the texts.
 TEST_F(PopupMsgTest, ModesSetTheirButtonsAndEveryCaption) {
