@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -92,12 +93,11 @@ private:
 
 }  // namespace
 
-struct TRadiateTextPainter::Scratch {
-    TBitmap layer;      // the ARGB text layer of plain text
-    TBitmap glowMask;   // the glow's mask, then its layer
+struct TRadiateTextPainter::DrawScratch {
+    TBitmap layer;  // the ARGB text layer of plain text
     // First the white text on black behind an ARGB text layer, then
     // DrawBlended's copy of the canvas: the mask is done with before the
-    // layer is blended, so one bitmap of the text's size serves both.
+    // layer is blended, so one bitmap serves both.
     TBitmap blended32;
     TBitmap blended24;  // DrawBlendedSoftware's
     KeptGrid grey;
@@ -107,6 +107,10 @@ struct TRadiateTextPainter::Scratch {
     // Where the last RenderGlow's alpha can be non-zero, relative to its
     // rectangle; empty when the mask held no ink.
     TRect glowBox;
+};
+
+struct TRadiateTextPainter::Scratch {
+    TBitmap glowMask;  // the glow's mask, then its layer, of the draw's size
 
     // What glowMask's layer was made from. A draw with the same text,
     // font, size and glow settings gets the same layer, so it is kept
@@ -142,21 +146,41 @@ struct TRadiateTextPainter::Scratch {
 
 namespace {
 
-TRadiateTextPainter::Scratch* KeptOf(TTextPainter* painter) {
+TRadiateTextPainter::DrawScratch* SharedOf(TTextPainter* painter) {
     auto* radiate = dynamic_cast<TRadiateTextPainter*>(painter);
-    return radiate != nullptr ? radiate->Kept() : nullptr;
+    return radiate != nullptr ? radiate->Shared() : nullptr;
 }
 
-// A pf32bit bitmap of the rectangle's size with the canvas's font: the kept
-// one when there is one (callers overwrite every pixel, so what it held
-// before does not show), else a new one in `fresh`.
-TBitmap* MaskBitmap(TBitmap* kept, std::unique_ptr<TBitmap>& fresh, TCanvas* canvas, const TRect* rect) {
+// The set of the calling thread, made when no painter holds it.
+std::shared_ptr<TRadiateTextPainter::DrawScratch> ThreadDrawScratch() {
+    thread_local std::weak_ptr<TRadiateTextPainter::DrawScratch> current;
+    std::shared_ptr<TRadiateTextPainter::DrawScratch> scratch = current.lock();
+    if (!scratch) {
+        scratch = std::make_shared<TRadiateTextPainter::DrawScratch>();
+        current = scratch;
+    }
+    return scratch;
+}
+
+enum class Fit { exact, atLeast };
+
+// A pf32bit bitmap for a draw of the rectangle's size with the canvas's
+// font: the kept one when there is one, else a new one in `fresh`. A kept
+// one is sized to the rectangle, or only grown to hold it (the shared set);
+// callers overwrite every pixel of the rectangle's size at its origin and
+// read no other, so what it held before does not show.
+TBitmap* MaskBitmap(TBitmap* kept, std::unique_ptr<TBitmap>& fresh, TCanvas* canvas, const TRect* rect,
+                    Fit fit = Fit::atLeast) {
     if (kept == nullptr) {
         fresh = TTextPainter::CreateMaskBitmap(canvas, rect);
         return fresh.get();
     }
     kept->SetPixelFormat(pf32bit);
-    kept->SetSize(rect->Width(), rect->Height());
+    if (fit == Fit::exact) {
+        kept->SetSize(rect->Width(), rect->Height());
+    } else {
+        GrowToHold(kept, rect->Width(), rect->Height());
+    }
     kept->Canvas()->Font()->Assign(canvas->Font());
     return kept;
 }
@@ -165,7 +189,7 @@ TBitmap* MaskBitmap(TBitmap* kept, std::unique_ptr<TBitmap>& fresh, TCanvas* can
 
 template <class Char>
 void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT format,
-                     TRadiateTextPainter::Scratch* kept = nullptr) {
+                     TRadiateTextPainter::DrawScratch* kept = nullptr) {
     if (bitmap->PixelFormat() != pf32bit) {
         return;
     }
@@ -200,7 +224,7 @@ void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT 
 
 template <class Char>
 void PlainOnCanvas(TCanvas* canvas, const Char* text, TRect* rect, UINT format, bool alphaTarget,
-                   bool alphaBlend, TRadiateTextPainter::Scratch* kept) {
+                   bool alphaBlend, TRadiateTextPainter::DrawScratch* kept) {
     if (alphaTarget || alphaBlend) {
         std::unique_ptr<TBitmap> fresh;
         TBitmap* layer = MaskBitmap(kept != nullptr ? &kept->layer : nullptr, fresh, canvas, rect);
@@ -220,7 +244,7 @@ void PlainOnCanvas(TCanvas* canvas, const Char* text, TRect* rect, UINT format, 
 
 template <class Char>
 void PlainOnBitmap(TBitmap* bitmap, const Char* text, TRect* rect, UINT format, bool alphaTarget,
-                   bool alphaBlend, TRadiateTextPainter::Scratch* kept) {
+                   bool alphaBlend, TRadiateTextPainter::DrawScratch* kept) {
     if (alphaTarget) {
         RenderArgbLayer(bitmap, text, rect, format, kept);
     } else if (alphaBlend) {
@@ -287,7 +311,7 @@ TBitmap* GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* te
     const int height = rect->Height();
     const int radius = static_cast<int>(painter->Radius);
     std::unique_ptr<TBitmap> unused;
-    TBitmap* mask = MaskBitmap(&kept->glowMask, unused, target, rect);
+    TBitmap* mask = MaskBitmap(&kept->glowMask, unused, target, rect, Fit::exact);
     TCanvas* maskCanvas = mask->Canvas();
     maskCanvas->Brush()->SetColor(clBlack);
     maskCanvas->FillRect(TRect(0, 0, width, height));
@@ -296,7 +320,7 @@ TBitmap* GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* te
     DrawPlain(maskCanvas, text, &textBox, format);
     painter->RenderGlow(mask, TRect(0, 0, width, height), premultiplied, target->Font()->Color());
     kept->glowSource = std::move(source);
-    kept->glowMaskBox = kept->glowBox;
+    kept->glowMaskBox = painter->Shared()->glowBox;
     return mask;
 }
 
@@ -326,10 +350,10 @@ void RadiateOnCanvas(TRadiateTextPainter* painter, TCanvas* canvas, const Char* 
     } else if (alphaBlend) {
         const BlendPart part = GlowPart(painter, *rect);
         if (!IsEmpty(part.rect)) {
-            DrawBlended(canvas, &part.rect, mask, &part.from, 255, &painter->Kept()->blended32);
+            DrawBlended(canvas, &part.rect, mask, &part.from, 255, &painter->Shared()->blended32);
         }
     } else {
-        DrawBlendedSoftware(canvas, rect, mask, &kOrigin, 255, &painter->Kept()->blended24);
+        DrawBlendedSoftware(canvas, rect, mask, &kOrigin, 255, &painter->Shared()->blended24);
     }
 }
 
@@ -876,19 +900,19 @@ TTextPainter* TTextPainter::Instance() {
 
 void TTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
 }
 void TTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
 }
 void TTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect, UINT format) {
     Measure(canvas, text, rect, format);
@@ -1055,7 +1079,7 @@ int** TRadiateTextPainter::ComputeGlow(TBitmap* bitmap, const TRect& rect) {
 void TRadiateTextPainter::RenderGlow(TBitmap* bitmap, const TRect& rect, bool premultiplied,
                                      TColor color) {
     // ComputeGlow's grids, kept from draw to draw.
-    Scratch* kept = Kept();
+    DrawScratch* kept = Shared();
     const int height = std::max(rect.Height(), 0);
     const int width = std::max(rect.Width(), 0);
     int** grey = kept->grey.Rows(height, width);
@@ -1079,6 +1103,15 @@ TRadiateTextPainter::Scratch* TRadiateTextPainter::Kept() {
         scratch_ = std::make_unique<Scratch>();
     }
     return scratch_.get();
+}
+
+TRadiateTextPainter::DrawScratch* TRadiateTextPainter::Shared() {
+    const DWORD thread = GetCurrentThreadId();
+    if (!shared_ || sharedThread_ != thread) {
+        shared_ = ThreadDrawScratch();
+        sharedThread_ = thread;
+    }
+    return shared_.get();
 }
 
 // ---------------------------------------------------------------- TOuterGlowTextPainter
