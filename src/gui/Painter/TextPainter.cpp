@@ -72,9 +72,22 @@ TRect Inset(const TRect& rect, int by) {
 
 const TPoint kOrigin(0, 0);
 
+// Scratch of at most this many pixels or cells is kept from draw to draw
+// (64 KB a 32-bit bitmap: the captions and labels of one line); a larger
+// one (a box of wrapped text) is let go after its draw, so that it does not
+// stay beside everything else the window holds.
+constexpr long long kKeptScratchSize = 16 * 1024;
+
 // A grid whose cells live in one block kept from draw to draw.
 class KeptGrid {
 public:
+    void LetGoIfLargerThan(long long cells) {
+        if (static_cast<long long>(cells_.size()) > cells) {
+            std::vector<int>().swap(cells_);
+            std::vector<int*>().swap(rows_);
+        }
+    }
+
     int** Rows(int rows, int cols) {
         rows = std::max(rows, 0);
         cols = std::max(cols, 0);
@@ -107,6 +120,18 @@ struct TRadiateTextPainter::DrawScratch {
     // Where the last RenderGlow's alpha can be non-zero, relative to its
     // rectangle; empty when the mask held no ink.
     TRect glowBox;
+    int draws = 0;  // draws in progress (a draw may make others)
+
+    // Lets go of what a draw grew beyond the size that is kept.
+    void LetGoOversized() {
+        for (TBitmap* bitmap : {&layer, &blended32, &blended24}) {
+            if (static_cast<long long>(bitmap->Width()) * bitmap->Height() > kKeptScratchSize) {
+                bitmap->SetSize(0, 0);
+            }
+        }
+        grey.LetGoIfLargerThan(kKeptScratchSize);
+        glow.LetGoIfLargerThan(kKeptScratchSize);
+    }
 };
 
 struct TRadiateTextPainter::Scratch {
@@ -150,6 +175,27 @@ TRadiateTextPainter::DrawScratch* SharedOf(TTextPainter* painter) {
     auto* radiate = dynamic_cast<TRadiateTextPainter*>(painter);
     return radiate != nullptr ? radiate->Shared() : nullptr;
 }
+
+// One draw through a painter's set; when the outermost draw ends, what it
+// grew beyond the kept size goes.
+class ScratchUse {
+public:
+    explicit ScratchUse(TRadiateTextPainter::DrawScratch* scratch) : scratch_(scratch) {
+        if (scratch_ != nullptr) {
+            ++scratch_->draws;
+        }
+    }
+    ~ScratchUse() {
+        if (scratch_ != nullptr && --scratch_->draws == 0) {
+            scratch_->LetGoOversized();
+        }
+    }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+
+private:
+    TRadiateTextPainter::DrawScratch* scratch_;
+};
 
 // The set of the calling thread, made when no painter holds it.
 std::shared_ptr<TRadiateTextPainter::DrawScratch> ThreadDrawScratch() {
@@ -900,19 +946,27 @@ TTextPainter* TTextPainter::Instance() {
 
 void TTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, SharedOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect, UINT format) {
     Measure(canvas, text, rect, format);
@@ -956,18 +1010,22 @@ TRadiateTextPainter::~TRadiateTextPainter() { delete Factory; }
 
 void TRadiateTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                                    bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnCanvas(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect,
                                    UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnCanvas(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                                    bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnBitmap(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect,
                                    UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnBitmap(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect, UINT format) {
@@ -1118,18 +1176,22 @@ TRadiateTextPainter::DrawScratch* TRadiateTextPainter::Shared() {
 
 void TOuterGlowTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                                      bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect,
                                      UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                                      bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect,
                                      UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect,

@@ -206,8 +206,9 @@ public:
     // What a draw needs only while it runs (the text layer, the blends'
     // copies of the canvas, the filter's grids): one set for all the
     // painters of a thread, made when the first of them draws there and
-    // gone with the last of them. Its bitmaps grow to the largest draw and
-    // are never made smaller; every draw uses only the part at their origin.
+    // gone with the last of them. Its bitmaps grow to the largest draw, and
+    // every draw uses only the part at their origin; what grows beyond 64 KB
+    // a bitmap (16,384 cells a grid) is let go when the draw ends.
     struct DrawScratch;
     DrawScratch* Shared();
     // The factory's filter for the painter's radius, spread and opacity;

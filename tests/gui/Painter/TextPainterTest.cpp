@@ -756,3 +756,34 @@ TEST(TextPainters, TheSharedScratchGoesWithTheLastPainterOfItsThread) {
     }
     EXPECT_EQ(before, LiveBitmaps());
 }
+
+// What a draw grows the set beyond the kept size (64 KB a bitmap) is let go
+// when the draw ends, and the next draw grows it again; the large draw
+// itself gives what a painter alone gives.
+TEST(TextPainters, ScratchGrownBeyondTheKeptSizeGoesAfterItsDraw) {
+    if (!platform::handles::kAccounting) GTEST_SKIP() << "a build without accounting";
+    const auto drawOn = [](TRadiateTextPainter& painter, TBitmap& target, const TRect& place) {
+        TRect rect = place;
+        painter.DrawText(target.Canvas(), kText, &rect, kFormat, false, true);
+        return probe::Bytes(target);
+    };
+    const TRect small(2, 2, 100, 40);
+    const TRect large(0, 0, 300, 80);  // 24,000 pixels
+    std::vector<unsigned char> alone;
+    {
+        TOuterGlowTextPainter painter;
+        auto target = Patterned(300, 80, 4);
+        alone = drawOn(painter, *target, large);
+    }
+    const long before = LiveBitmaps();
+    TOuterGlowTextPainter first;
+    TOuterGlowTextPainter second;
+    auto target = Patterned(300, 80, 4);
+    drawOn(first, *Patterned(300, 80, 1), small);
+    const long kept = LiveBitmaps();
+    EXPECT_GT(kept, before);
+    EXPECT_EQ(alone, drawOn(second, *target, large));
+    EXPECT_LT(LiveBitmaps(), kept) << "the large draw's bitmaps were kept";
+    drawOn(first, *Patterned(300, 80, 1), small);
+    EXPECT_EQ(kept, LiveBitmaps());
+}
