@@ -1,5 +1,6 @@
 // Building the skinned window: background, list columns, progress bar,
 // buttons and labels.
+#include <cwchar>
 #include <string>
 
 #include "gui/controls/VqButton.h"
@@ -67,7 +68,8 @@ void TMainForm::InitBackground() {
     BackgroundImage = new TImage(this);
     BackgroundImage->SetParent(this);
     BackgroundImage->SetAutoSize(true);
-    BackgroundImage->Picture()->Bitmap()->Assign(&picture);
+    // The loaded picture is not used again: its pixels are taken, not copied.
+    BackgroundImage->Picture()->Bitmap()->TakeImage(&picture);
 
     TBitmap bar;
     bar.SetPixelFormat(pf32bit);
@@ -111,7 +113,11 @@ void TMainForm::InitButtons() {
         const bool swapped = m_bUninstall && row.uninstallKey != nullptr;
         const UnicodeString caption =
             swapped ? GetLangText(row.uninstallKey) : row.captionKey ? GetLangText(row.captionKey) : UnicodeString();
-        const UnicodeString hint = GetLangText(swapped ? row.uninstallKey : row.hintKey);
+        // Most buttons' hint is their caption's text: read once.
+        const wchar_t* const hintKey = swapped ? row.uninstallKey : row.hintKey;
+        const wchar_t* const captionKey = swapped ? row.uninstallKey : row.captionKey;
+        const UnicodeString hint =
+            captionKey != nullptr && std::wcscmp(captionKey, hintKey) == 0 ? caption : GetLangText(hintKey);
         std::wstring images[4];
         for (int k = 0; k < 4; ++k) images[k] = dir + row.folder + row.images[k];
         VqButton*& button = this->*row.member;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
@@ -48,15 +49,20 @@ void TMainForm::LoadAppList() {
     }
 
     const int count = static_cast<int>(m_SetupManager->GetAppCount());
+    // The two state texts, each read from the language file once for the list.
+    std::optional<UnicodeString> none;
+    std::optional<UnicodeString> installed;
     for (int i = 0; i < count; ++i) {
         const _KORVANE_APP_INFOW info = m_SetupManager->GetAppInfo(i);
         TListItem* item = AddAppItem(info.DisplayName);
         item->SetChecked(true);
         UnicodeString state;
         if (info.InstalledVersion[0] == L'\0') {
-            state = GetLangText(L"none");
+            if (!none) none = GetLangText(L"none");
+            state = *none;
         } else {
-            state = GetLangText(L"Installed");
+            if (!installed) installed = GetLangText(L"Installed");
+            state = *installed;
             // Compared as texts, code unit by code unit.
             if (std::wcscmp(info.Version, info.InstalledVersion) <= 0) item->SetChecked(false);
         }

@@ -93,7 +93,8 @@ void TMsgDlg::InitBackground() {
     Background = new TImage(this);
     Background->SetParent(this);
     Background->SetAutoSize(true);
-    Background->Picture()->Bitmap()->Assign(&picture);
+    // The loaded picture is not used again: its pixels are taken, not copied.
+    Background->Picture()->Bitmap()->TakeImage(&picture);
     Background->OnMouseDown = TMouseEvent(this, &TMsgDlg::FormMouseDown);
     Background->OnMouseMove = TMouseMoveEvent(this, &TMsgDlg::FormMouseMove);
     Background->OnMouseUp = TMouseEvent(this, &TMsgDlg::FormMouseUp);

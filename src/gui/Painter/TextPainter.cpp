@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -71,9 +72,22 @@ TRect Inset(const TRect& rect, int by) {
 
 const TPoint kOrigin(0, 0);
 
+// Scratch of at most this many pixels or cells is kept from draw to draw
+// (64 KB a 32-bit bitmap: the captions and labels of one line); a larger
+// one (a box of wrapped text) is let go after its draw, so that it does not
+// stay beside everything else the window holds.
+constexpr long long kKeptScratchSize = 16 * 1024;
+
 // A grid whose cells live in one block kept from draw to draw.
 class KeptGrid {
 public:
+    void LetGoIfLargerThan(long long cells) {
+        if (static_cast<long long>(cells_.size()) > cells) {
+            std::vector<int>().swap(cells_);
+            std::vector<int*>().swap(rows_);
+        }
+    }
+
     int** Rows(int rows, int cols) {
         rows = std::max(rows, 0);
         cols = std::max(cols, 0);
@@ -92,12 +106,11 @@ private:
 
 }  // namespace
 
-struct TRadiateTextPainter::Scratch {
-    TBitmap layer;      // the ARGB text layer of plain text
-    TBitmap glowMask;   // the glow's mask, then its layer
+struct TRadiateTextPainter::DrawScratch {
+    TBitmap layer;  // the ARGB text layer of plain text
     // First the white text on black behind an ARGB text layer, then
     // DrawBlended's copy of the canvas: the mask is done with before the
-    // layer is blended, so one bitmap of the text's size serves both.
+    // layer is blended, so one bitmap serves both.
     TBitmap blended32;
     TBitmap blended24;  // DrawBlendedSoftware's
     KeptGrid grey;
@@ -107,6 +120,22 @@ struct TRadiateTextPainter::Scratch {
     // Where the last RenderGlow's alpha can be non-zero, relative to its
     // rectangle; empty when the mask held no ink.
     TRect glowBox;
+    int draws = 0;  // draws in progress (a draw may make others)
+
+    // Lets go of what a draw grew beyond the size that is kept.
+    void LetGoOversized() {
+        for (TBitmap* bitmap : {&layer, &blended32, &blended24}) {
+            if (static_cast<long long>(bitmap->Width()) * bitmap->Height() > kKeptScratchSize) {
+                bitmap->SetSize(0, 0);
+            }
+        }
+        grey.LetGoIfLargerThan(kKeptScratchSize);
+        glow.LetGoIfLargerThan(kKeptScratchSize);
+    }
+};
+
+struct TRadiateTextPainter::Scratch {
+    TBitmap glowMask;  // the glow's mask, then its layer, of the draw's size
 
     // What glowMask's layer was made from. A draw with the same text,
     // font, size and glow settings gets the same layer, so it is kept
@@ -142,21 +171,62 @@ struct TRadiateTextPainter::Scratch {
 
 namespace {
 
-TRadiateTextPainter::Scratch* KeptOf(TTextPainter* painter) {
+TRadiateTextPainter::DrawScratch* SharedOf(TTextPainter* painter) {
     auto* radiate = dynamic_cast<TRadiateTextPainter*>(painter);
-    return radiate != nullptr ? radiate->Kept() : nullptr;
+    return radiate != nullptr ? radiate->Shared() : nullptr;
 }
 
-// A pf32bit bitmap of the rectangle's size with the canvas's font: the kept
-// one when there is one (callers overwrite every pixel, so what it held
-// before does not show), else a new one in `fresh`.
-TBitmap* MaskBitmap(TBitmap* kept, std::unique_ptr<TBitmap>& fresh, TCanvas* canvas, const TRect* rect) {
+// One draw through a painter's set; when the outermost draw ends, what it
+// grew beyond the kept size goes.
+class ScratchUse {
+public:
+    explicit ScratchUse(TRadiateTextPainter::DrawScratch* scratch) : scratch_(scratch) {
+        if (scratch_ != nullptr) {
+            ++scratch_->draws;
+        }
+    }
+    ~ScratchUse() {
+        if (scratch_ != nullptr && --scratch_->draws == 0) {
+            scratch_->LetGoOversized();
+        }
+    }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+
+private:
+    TRadiateTextPainter::DrawScratch* scratch_;
+};
+
+// The set of the calling thread, made when no painter holds it.
+std::shared_ptr<TRadiateTextPainter::DrawScratch> ThreadDrawScratch() {
+    thread_local std::weak_ptr<TRadiateTextPainter::DrawScratch> current;
+    std::shared_ptr<TRadiateTextPainter::DrawScratch> scratch = current.lock();
+    if (!scratch) {
+        scratch = std::make_shared<TRadiateTextPainter::DrawScratch>();
+        current = scratch;
+    }
+    return scratch;
+}
+
+enum class Fit { exact, atLeast };
+
+// A pf32bit bitmap for a draw of the rectangle's size with the canvas's
+// font: the kept one when there is one, else a new one in `fresh`. A kept
+// one is sized to the rectangle, or only grown to hold it (the shared set);
+// callers overwrite every pixel of the rectangle's size at its origin and
+// read no other, so what it held before does not show.
+TBitmap* MaskBitmap(TBitmap* kept, std::unique_ptr<TBitmap>& fresh, TCanvas* canvas, const TRect* rect,
+                    Fit fit = Fit::atLeast) {
     if (kept == nullptr) {
         fresh = TTextPainter::CreateMaskBitmap(canvas, rect);
         return fresh.get();
     }
     kept->SetPixelFormat(pf32bit);
-    kept->SetSize(rect->Width(), rect->Height());
+    if (fit == Fit::exact) {
+        kept->SetSize(rect->Width(), rect->Height());
+    } else {
+        GrowToHold(kept, rect->Width(), rect->Height());
+    }
     kept->Canvas()->Font()->Assign(canvas->Font());
     return kept;
 }
@@ -165,7 +235,7 @@ TBitmap* MaskBitmap(TBitmap* kept, std::unique_ptr<TBitmap>& fresh, TCanvas* can
 
 template <class Char>
 void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT format,
-                     TRadiateTextPainter::Scratch* kept = nullptr) {
+                     TRadiateTextPainter::DrawScratch* kept = nullptr) {
     if (bitmap->PixelFormat() != pf32bit) {
         return;
     }
@@ -200,7 +270,7 @@ void RenderArgbLayer(TBitmap* bitmap, const Char* text, const TRect* rect, UINT 
 
 template <class Char>
 void PlainOnCanvas(TCanvas* canvas, const Char* text, TRect* rect, UINT format, bool alphaTarget,
-                   bool alphaBlend, TRadiateTextPainter::Scratch* kept) {
+                   bool alphaBlend, TRadiateTextPainter::DrawScratch* kept) {
     if (alphaTarget || alphaBlend) {
         std::unique_ptr<TBitmap> fresh;
         TBitmap* layer = MaskBitmap(kept != nullptr ? &kept->layer : nullptr, fresh, canvas, rect);
@@ -220,7 +290,7 @@ void PlainOnCanvas(TCanvas* canvas, const Char* text, TRect* rect, UINT format, 
 
 template <class Char>
 void PlainOnBitmap(TBitmap* bitmap, const Char* text, TRect* rect, UINT format, bool alphaTarget,
-                   bool alphaBlend, TRadiateTextPainter::Scratch* kept) {
+                   bool alphaBlend, TRadiateTextPainter::DrawScratch* kept) {
     if (alphaTarget) {
         RenderArgbLayer(bitmap, text, rect, format, kept);
     } else if (alphaBlend) {
@@ -287,7 +357,7 @@ TBitmap* GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* te
     const int height = rect->Height();
     const int radius = static_cast<int>(painter->Radius);
     std::unique_ptr<TBitmap> unused;
-    TBitmap* mask = MaskBitmap(&kept->glowMask, unused, target, rect);
+    TBitmap* mask = MaskBitmap(&kept->glowMask, unused, target, rect, Fit::exact);
     TCanvas* maskCanvas = mask->Canvas();
     maskCanvas->Brush()->SetColor(clBlack);
     maskCanvas->FillRect(TRect(0, 0, width, height));
@@ -296,7 +366,7 @@ TBitmap* GlowLayer(TRadiateTextPainter* painter, TCanvas* target, const Char* te
     DrawPlain(maskCanvas, text, &textBox, format);
     painter->RenderGlow(mask, TRect(0, 0, width, height), premultiplied, target->Font()->Color());
     kept->glowSource = std::move(source);
-    kept->glowMaskBox = kept->glowBox;
+    kept->glowMaskBox = painter->Shared()->glowBox;
     return mask;
 }
 
@@ -326,10 +396,10 @@ void RadiateOnCanvas(TRadiateTextPainter* painter, TCanvas* canvas, const Char* 
     } else if (alphaBlend) {
         const BlendPart part = GlowPart(painter, *rect);
         if (!IsEmpty(part.rect)) {
-            DrawBlended(canvas, &part.rect, mask, &part.from, 255, &painter->Kept()->blended32);
+            DrawBlended(canvas, &part.rect, mask, &part.from, 255, &painter->Shared()->blended32);
         }
     } else {
-        DrawBlendedSoftware(canvas, rect, mask, &kOrigin, 255, &painter->Kept()->blended24);
+        DrawBlendedSoftware(canvas, rect, mask, &kOrigin, 255, &painter->Shared()->blended24);
     }
 }
 
@@ -876,19 +946,27 @@ TTextPainter* TTextPainter::Instance() {
 
 void TTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnCanvas(canvas, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect, UINT format,
                             bool alphaTarget, bool alphaBlend) {
-    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, KeptOf(this));
+    TRadiateTextPainter::DrawScratch* const scratch = SharedOf(this);
+    const ScratchUse use(scratch);
+    PlainOnBitmap(bitmap, text, rect, format, alphaTarget, alphaBlend, scratch);
 }
 void TTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect, UINT format) {
     Measure(canvas, text, rect, format);
@@ -932,18 +1010,22 @@ TRadiateTextPainter::~TRadiateTextPainter() { delete Factory; }
 
 void TRadiateTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                                    bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnCanvas(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect,
                                    UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnCanvas(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                                    bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnBitmap(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect,
                                    UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     RadiateOnBitmap(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TRadiateTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect, UINT format) {
@@ -1055,7 +1137,7 @@ int** TRadiateTextPainter::ComputeGlow(TBitmap* bitmap, const TRect& rect) {
 void TRadiateTextPainter::RenderGlow(TBitmap* bitmap, const TRect& rect, bool premultiplied,
                                      TColor color) {
     // ComputeGlow's grids, kept from draw to draw.
-    Scratch* kept = Kept();
+    DrawScratch* kept = Shared();
     const int height = std::max(rect.Height(), 0);
     const int width = std::max(rect.Width(), 0);
     int** grey = kept->grey.Rows(height, width);
@@ -1081,22 +1163,35 @@ TRadiateTextPainter::Scratch* TRadiateTextPainter::Kept() {
     return scratch_.get();
 }
 
+TRadiateTextPainter::DrawScratch* TRadiateTextPainter::Shared() {
+    const DWORD thread = GetCurrentThreadId();
+    if (!shared_ || sharedThread_ != thread) {
+        shared_ = ThreadDrawScratch();
+        sharedThread_ = thread;
+    }
+    return shared_.get();
+}
+
 // ---------------------------------------------------------------- TOuterGlowTextPainter
 
 void TOuterGlowTextPainter::DrawText(TCanvas* canvas, const char* text, TRect* rect, UINT format,
                                      bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TCanvas* canvas, const wchar_t* text, TRect* rect,
                                      UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, canvas, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TBitmap* bitmap, const char* text, TRect* rect, UINT format,
                                      bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::DrawText(TBitmap* bitmap, const wchar_t* text, TRect* rect,
                                      UINT format, bool alphaTarget, bool alphaBlend) {
+    const ScratchUse use(Shared());
     OuterGlowDraw(this, bitmap, text, rect, format, alphaTarget, alphaBlend);
 }
 void TOuterGlowTextPainter::CalcRect(TCanvas* canvas, const char* text, TRect* rect,

@@ -198,11 +198,19 @@ public:
     // The rectangle becomes a layer of the colour whose alpha is the glow.
     void RenderGlow(TBitmap* bitmap, const TRect& rect, bool premultiplied, TColor color);
 
-    // What the painter keeps from one draw to the next: its mask and layer
-    // bitmaps (sized again when a draw needs another size) and its grids.
-    // Made on first use; the shared plain painter has none.
+    // What the painter keeps from one draw to the next: its glow layer and
+    // what that layer was made from. Made on first use; the shared plain
+    // painter has none.
     struct Scratch;
     Scratch* Kept();
+    // What a draw needs only while it runs (the text layer, the blends'
+    // copies of the canvas, the filter's grids): one set for all the
+    // painters of a thread, made when the first of them draws there and
+    // gone with the last of them. Its bitmaps grow to the largest draw, and
+    // every draw uses only the part at their origin; what grows beyond 64 KB
+    // a bitmap (16,384 cells a grid) is let go when the draw ends.
+    struct DrawScratch;
+    DrawScratch* Shared();
     // The factory's filter for the painter's radius, spread and opacity;
     // given back through Factory->ReleaseFilter.
     Filter* PrepareFilter();
@@ -215,6 +223,8 @@ public:
 
 private:
     std::unique_ptr<Scratch> scratch_;
+    std::shared_ptr<DrawScratch> shared_;
+    DWORD sharedThread_ = 0;  // the thread whose set shared_ is
 };
 
 class TOuterGlowTextPainter : public TRadiateTextPainter {

@@ -143,6 +143,12 @@ void VqCustomControl::WndProc(TMessage& message) {
     case WM_CAPTURECHANGED:
         leftButtonDown_ = false;
         break;
+    case WM_PAINT:
+        // Without a DC of its own the window is painted through BeginPaint.
+        if (message.WParam == 0) {
+            BeforeWindowPaint();
+        }
+        break;
     default:
         break;
     }
@@ -334,6 +340,12 @@ vq::WdgCustomControl* VqCustomButton::TextWidget() {
 void VqCustomButton::SetCaption(const UnicodeString& value) {
     if (value != caption_) {
         caption_ = value;
+    }
+}
+
+void VqCustomButton::BeforeWindowPaint() {
+    if (vq::VqWidget* widget = ExistingWidget()) {
+        widget->SetCaption(caption_);
     }
 }
 

@@ -39,7 +39,8 @@ public:
 
     void SetEnabled(bool value) override;
     // WM_ERASEBKGND is answered here (nothing erased); WM_CAPTURECHANGED ends
-    // a left press.
+    // a left press; WM_PAINT of the window itself first calls
+    // BeforeWindowPaint.
     void WndProc(TMessage& message) override;
     // WM_MOUSEHOVER and WM_MOUSELEAVE; everything else goes on.
     void Dispatch(TMessage& message) override;
@@ -90,6 +91,9 @@ protected:
     vq::VqWidget* ExistingWidget() const { return widget_.get(); }
 
     void Paint() override;
+    // Called when the window itself is to be painted, before its painting
+    // starts: what asks for a repaint here is painted by this painting.
+    virtual void BeforeWindowPaint() {}
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -167,6 +171,10 @@ public:
 protected:
     // The root widget's size, every time; no change while there is no widget.
     bool CanAutoSize(int& newWidth, int& newHeight) override;
+    // The caption reaches an existing root widget before the painting
+    // starts, so that its repaint request is part of this painting and not
+    // a second one after it.
+    void BeforeWindowPaint() override;
     vq::WdgCustomControl* TextWidget();
 
 private:

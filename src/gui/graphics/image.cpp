@@ -429,6 +429,13 @@ void PrepareKeptBitmap(TBitmap* bitmap, TPixelFormat format, int width, int heig
     }
 }
 
+void GrowToHold(TBitmap* bitmap, int width, int height) {
+    if (bitmap->Width() >= width && bitmap->Height() >= height) {
+        return;
+    }
+    bitmap->SetSize(std::max(bitmap->Width(), width), std::max(bitmap->Height(), height));
+}
+
 void CopyCanvasToBitmap(TCanvas* src, TBitmap* dest, const TRect* rect) {
     const int width = rect->Width();
     const int height = rect->Height();
@@ -456,6 +463,27 @@ namespace {
 using Compose = void (*)(TBitmap* dest, const TRect* rect, TBitmap* src, const TPoint* point,
                          BYTE alpha);
 
+// The part of a kept temporary at its origin made as a new temporary of
+// the format and size starts: white with alpha 0 (where the canvas's
+// rectangle reaches past its surface, that is what the copy leaves).
+void PrepareKeptPart(TBitmap* bitmap, TPixelFormat format, int width, int height) {
+    bitmap->SetPixelFormat(format);
+    GrowToHold(bitmap, width, height);
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const int bytes = format == pf24bit ? 3 : 4;
+    const Rows rows(bitmap, bytes);
+    for (int y = 0; y < height; ++y) {
+        BYTE* p = rows.At(0, y);
+        if (bytes == 4) {
+            std::fill(reinterpret_cast<std::uint32_t*>(p), reinterpret_cast<std::uint32_t*>(p) + width, 0x00FFFFFFu);
+        } else {
+            std::memset(p, 0xFF, static_cast<size_t>(width) * 3);
+        }
+    }
+}
+
 // Copies the canvas's rectangle into a temporary of the format (the kept
 // one, or a new one), composes the source onto it and copies it back.
 void DrawThroughTemporary(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
@@ -464,17 +492,20 @@ void DrawThroughTemporary(TCanvas* dest, const TRect* rect, TGraphic* src, const
     if (source == nullptr) {
         return;
     }
+    const TRect whole(0, 0, rect->Width(), rect->Height());
     std::unique_ptr<TBitmap> fresh;
     TBitmap* temporary = kept;
     if (temporary != nullptr) {
-        PrepareKeptBitmap(temporary, format, rect->Width(), rect->Height());
+        PrepareKeptPart(temporary, format, rect->Width(), rect->Height());
+        TCanvas* canvas = temporary->Canvas();
+        canvas->SetCopyMode(cmSrcCopy);
+        canvas->CopyRect(whole, dest, *rect);
     } else {
         fresh = std::make_unique<TBitmap>();
         temporary = fresh.get();
         temporary->SetPixelFormat(format);
+        CopyCanvasToBitmap(dest, temporary, rect);
     }
-    CopyCanvasToBitmap(dest, temporary, rect);
-    const TRect whole(0, 0, rect->Width(), rect->Height());
     compose(temporary, &whole, source, point, alpha);
     const TPoint origin(0, 0);
     CopyBitmapToCanvas(dest, rect, temporary, &origin);

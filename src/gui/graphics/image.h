@@ -47,6 +47,9 @@ void PremultiplyAlpha(TBitmap* bitmap);
 // format and size does: its brush white and every pixel white with alpha 0.
 // Its font stays as it was.
 void PrepareKeptBitmap(TBitmap* bitmap, TPixelFormat format, int width, int height);
+// A scratch bitmap made at least width x height; one that holds that
+// already keeps its size and pixels.
+void GrowToHold(TBitmap* bitmap, int width, int height);
 
 void CopyCanvasToBitmap(TCanvas* src, TBitmap* dest, const TRect* rect);
 void CopyBitmapToCanvas(TCanvas* dest, const TRect* rect, TBitmap* src, const TPoint* point);
@@ -55,8 +58,9 @@ void CopyBitmapToBitmap(TBitmap* dest, const TRect* rect, TGraphic* src, const T
 void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
                          BYTE alpha);
 void DrawBlended(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point, BYTE alpha);
-// The same through a temporary the caller keeps between draws (its size and
-// pixel format are set here); the result is that of the forms above.
+// The same through a temporary the caller keeps between draws (its pixel
+// format is set here, and it is grown to the rectangle's size, never made
+// smaller); the result is that of the forms above.
 void DrawBlendedSoftware(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point,
                          BYTE alpha, TBitmap* temporary);
 void DrawBlended(TCanvas* dest, const TRect* rect, TGraphic* src, const TPoint* point, BYTE alpha,

@@ -493,6 +493,23 @@ void TBitmap::Assign(TPersistent* source) {
     Replace(std::move(image), bitmap->format_, bitmap->width_, bitmap->height_);
 }
 
+void TBitmap::TakeImage(TBitmap* source) {
+    if (source == nullptr || source == this) {
+        return;
+    }
+    GdiFlush();
+    // A bitmap is selected into one DC at a time: out of the source's first.
+    source->canvas_->SelectImage(nullptr);
+    Image taken;
+    std::swap(taken, source->image_);
+    const int width = source->width_;
+    const int height = source->height_;
+    source->width_ = 0;
+    source->height_ = 0;
+    source->Changed();
+    Replace(std::move(taken), source->format_, width, height);
+}
+
 void* TBitmap::ScanLine(int row) {
     if (image_.bits == nullptr || row < 0 || row >= image_.height) {
         throw EInvalidGraphicOperation("Scan line index out of range");

@@ -216,6 +216,9 @@ public:
 
     // A copy of another bitmap's pixels, size and pixel format (null: empty).
     void Assign(TPersistent* source) override;
+    // What Assign gives, without copying: the source's image becomes this
+    // bitmap's, and the source is left empty (its pixel format stays).
+    void TakeImage(TBitmap* source);
 
     // The bitmap's canvas; it draws into the DIB.
     TCanvas* Canvas();

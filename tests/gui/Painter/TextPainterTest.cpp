@@ -5,10 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "gui/Painter/TextPainter.h"
 #include "gui/graphics/image.h"
+#include "platform/Handles.h"
 #include "platform/vcl/BitmapProbe.h"
 
 namespace {
@@ -640,4 +643,147 @@ TEST(RadiatePainter, BlendingOnlyTheGlowsPartGivesTheWholeLayersPixels) {
             }
         }
     }
+}
+
+// --- What the painters of one thread share.
+
+namespace {
+
+// One draw of a sequence: which of the live painters draws, with what.
+struct SharedDraw {
+    const char* name;
+    int painter;
+    unsigned radius;
+    TRect rect;
+    int fontHeight;
+    UINT format;
+    bool onCanvas;
+    bool alphaBlend;
+    bool alphaTarget;
+};
+
+std::vector<unsigned char> DrawnBytes(TRadiateTextPainter& painter, const SharedDraw& d, int seed) {
+    painter.Radius = d.radius;
+    painter.Spread = 128;
+    auto target = Patterned(120, 60, seed);
+    target->Canvas()->Font()->SetHeight(d.fontHeight);
+    TRect rect = d.rect;
+    if (d.onCanvas) {
+        painter.DrawText(target->Canvas(), kText, &rect, d.format, d.alphaTarget, d.alphaBlend);
+    } else {
+        painter.DrawText(target.get(), kText, &rect, d.format, d.alphaTarget, d.alphaBlend);
+    }
+    return probe::Bytes(*target);
+}
+
+long LiveBitmaps() {
+    platform::handles::DropVanished();
+    return platform::handles::LiveCount(platform::handles::Kind::bitmap);
+}
+
+}  // namespace
+
+// Painters of one thread draw through one set of scratch bitmaps, which
+// grows to the largest draw and keeps what earlier draws left beyond the
+// current one. In a sequence of draws by three live painters, from the
+// largest to smaller ones, partly outside the target, with and without the
+// glow, of every kind, each gives to the bit what a painter drawing alone
+// on a new thread set gives; so does a glow drawn again from its painter's
+// kept layer after the others changed the shared grids.
+TEST(TextPainters, PaintersOfAThreadShareTheirScratchAndEachDrawsAsAlone) {
+    constexpr UINT kWrapped = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
+    constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    constexpr UINT kUnclipped = kFormat | DT_NOCLIP;
+    const SharedDraw draws[] = {
+        {"largest, canvas", 0, 0, TRect(1, 1, 119, 59), 15, kWrapped, true, true, false},
+        {"small, canvas", 1, 0, TRect(5, 4, 60, 24), 15, kFormat, true, true, false},
+        {"partly outside, canvas", 2, 0, TRect(-12, -6, 50, 20), 17, kCentred, true, true, false},
+        {"small, bitmap", 0, 0, TRect(7, 30, 90, 50), 15, kFormat, false, true, false},
+        {"glow, canvas", 1, 8, TRect(0, 0, 100, 40), 15, kFormat, true, true, false},
+        {"glow, software blend, canvas", 2, 8, TRect(10, 12, 90, 48), 15, kCentred, true, false, false},
+        {"glow, bitmap", 0, 6, TRect(20, 20, 118, 58), 17, kFormat, false, true, false},
+        {"alpha target, canvas", 1, 0, TRect(3, 3, 80, 30), 15, kFormat, true, true, true},
+        {"alpha target, bitmap", 2, 0, TRect(30, 8, 110, 40), 15, kCentred, false, true, true},
+        {"narrower than the text, unclipped", 0, 0, TRect(4, 4, 30, 22), 15, kUnclipped, true, true, false},
+        {"glow again by its painter", 1, 8, TRect(0, 0, 100, 40), 15, kFormat, true, true, false},
+        {"largest again, bitmap", 2, 0, TRect(1, 1, 119, 59), 17, kWrapped, false, true, false},
+    };
+    // Each reference by a painter alone: no other painter is alive, so its
+    // draw makes a new set of exactly its size.
+    std::vector<std::vector<unsigned char>> alone;
+    int seed = 0;
+    for (const SharedDraw& d : draws) {
+        TOuterGlowTextPainter painter;
+        alone.push_back(DrawnBytes(painter, d, seed++));
+    }
+    TOuterGlowTextPainter painters[3];
+    seed = 0;
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        SCOPED_TRACE(draws[i].name);
+        EXPECT_EQ(alone[i], DrawnBytes(painters[draws[i].painter], draws[i], seed++));
+    }
+}
+
+// The set is one for the thread: painters that draw after the first add no
+// bitmap of their own, and the last painter's end frees it. A painter on
+// another thread draws through a set of that thread.
+TEST(TextPainters, TheSharedScratchGoesWithTheLastPainterOfItsThread) {
+    if (!platform::handles::kAccounting) GTEST_SKIP() << "a build without accounting";
+    const SharedDraw plain{"plain", 0, 0, TRect(2, 2, 100, 40), 15, kFormat, true, true, false};
+    const long before = LiveBitmaps();
+    {
+        TOuterGlowTextPainter first;
+        DrawnBytes(first, plain, 0);
+        const long withOne = LiveBitmaps();
+        EXPECT_GT(withOne, before);
+        {
+            TOuterGlowTextPainter others[4];
+            for (TOuterGlowTextPainter& painter : others) DrawnBytes(painter, plain, 1);
+            EXPECT_EQ(withOne, LiveBitmaps());
+
+            long duringOther = 0;
+            std::vector<unsigned char> onOther;
+            std::thread([&] {
+                TOuterGlowTextPainter painter;
+                onOther = DrawnBytes(painter, plain, 2);
+                duringOther = LiveBitmaps();
+            }).join();
+            EXPECT_GT(duringOther, withOne);
+            EXPECT_EQ(withOne, LiveBitmaps());
+            EXPECT_EQ(DrawnBytes(first, plain, 2), onOther);
+        }
+        EXPECT_EQ(withOne, LiveBitmaps());
+    }
+    EXPECT_EQ(before, LiveBitmaps());
+}
+
+// What a draw grows the set beyond the kept size (64 KB a bitmap) is let go
+// when the draw ends, and the next draw grows it again; the large draw
+// itself gives what a painter alone gives.
+TEST(TextPainters, ScratchGrownBeyondTheKeptSizeGoesAfterItsDraw) {
+    if (!platform::handles::kAccounting) GTEST_SKIP() << "a build without accounting";
+    const auto drawOn = [](TRadiateTextPainter& painter, TBitmap& target, const TRect& place) {
+        TRect rect = place;
+        painter.DrawText(target.Canvas(), kText, &rect, kFormat, false, true);
+        return probe::Bytes(target);
+    };
+    const TRect small(2, 2, 100, 40);
+    const TRect large(0, 0, 300, 80);  // 24,000 pixels
+    std::vector<unsigned char> alone;
+    {
+        TOuterGlowTextPainter painter;
+        auto target = Patterned(300, 80, 4);
+        alone = drawOn(painter, *target, large);
+    }
+    const long before = LiveBitmaps();
+    TOuterGlowTextPainter first;
+    TOuterGlowTextPainter second;
+    auto target = Patterned(300, 80, 4);
+    drawOn(first, *Patterned(300, 80, 1), small);
+    const long kept = LiveBitmaps();
+    EXPECT_GT(kept, before);
+    EXPECT_EQ(alone, drawOn(second, *target, large));
+    EXPECT_LT(LiveBitmaps(), kept) << "the large draw's bitmaps were kept";
+    drawOn(first, *Patterned(300, 80, 1), small);
+    EXPECT_EQ(kept, LiveBitmaps());
 }

@@ -191,6 +191,24 @@ TEST(VqButton, DirectSettingsReachTheWidgetWithoutARepaint) {
     EXPECT_EQ(0, button->invalidations);
 }
 
+// A caption set since the last painting reaches the widget as the window's
+// own painting starts: that painting shows it and leaves nothing to paint
+// again.
+TEST(VqButton, ANewCaptionIsShownByOnePaintingOfTheWindow) {
+    auto button = HiddenButton(200, 200, 60, 20);
+    const HWND window = button->Handle();
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    ASSERT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    auto* widget = static_cast<vq::WdgButton*>(button->GetWidget());
+
+    button->SetCaption(L"Install");
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    EXPECT_EQ(UnicodeString(L"Install"), widget->Caption());
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "the painting asked for another";
+}
+
 // ---- The face
 
 // A button's face is its region of InputBkgnd with the state image blended

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/Handles.h"
 #include "platform/vcl/BitmapProbe.h"
@@ -499,6 +500,49 @@ TEST(Bitmap, AssignCopiesPixelsSizeAndFormat) {
     EXPECT_TRUE(copy.Empty());
     TFont font;
     EXPECT_THROW(copy.Assign(&font), EAssignError);
+}
+
+// Taking a bitmap's image gives what Assign gives, with the very DIB: both
+// canvases had their DCs, and each draws into its own bitmap afterwards;
+// each side is notified once.
+TEST(Bitmap, TakeImageMovesTheDibAndLeavesTheSourceEmpty) {
+    for (TPixelFormat format : {pf32bit, pf24bit}) {
+        SCOPED_TRACE(format == pf32bit ? "pf32bit" : "pf24bit");
+        auto source = probe::MakeBitmap(3, 2, format, Bgra{1, 2, 3, 4});
+        probe::Set(*source, 2, 1, Bgra{9, 8, 7, 6});
+        TBitmap assigned;
+        assigned.Assign(source.get());
+        const std::vector<BYTE> expected = probe::Bytes(assigned);
+        const HBITMAP dib = source->Handle();
+        TBitmap taker;
+        taker.SetSize(1, 1);
+        taker.Canvas()->Handle();
+        source->Canvas()->Handle();
+        Counter takerChanges;
+        Counter sourceChanges;
+        taker.OnChange = TNotifyEvent(&takerChanges, &Counter::Count);
+        source->OnChange = TNotifyEvent(&sourceChanges, &Counter::Count);
+
+        taker.TakeImage(source.get());
+        EXPECT_EQ(dib, taker.Handle());
+        EXPECT_EQ(3, taker.Width());
+        EXPECT_EQ(2, taker.Height());
+        EXPECT_EQ(format, taker.PixelFormat());
+        EXPECT_EQ(expected, probe::Bytes(taker));
+        EXPECT_TRUE(source->Empty());
+        EXPECT_EQ(nullptr, source->Handle());
+        EXPECT_EQ(1, takerChanges.calls);
+        EXPECT_EQ(1, sourceChanges.calls);
+
+        taker.Canvas()->Brush()->SetColor(0x00FF0000);
+        taker.Canvas()->FillRect(TRect(0, 0, 1, 1));
+        EXPECT_EQ(255, probe::Get(taker, 0, 0).b);
+        source->SetSize(2, 2);
+        source->Canvas()->Brush()->SetColor(0x000000FF);
+        source->Canvas()->FillRect(TRect(0, 0, 2, 2));
+        EXPECT_EQ(255, probe::Get(taker, 0, 0).b);
+        EXPECT_EQ(255, probe::Get(*source, 1, 1).r);
+    }
 }
 
 TEST(Bitmap, ChangeNotificationOnResizeFormatHandleAssignAndDrawing) {
