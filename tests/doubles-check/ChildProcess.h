@@ -19,6 +19,9 @@ public:
             CloseHandle(info.hThread);
             process_ = info.hProcess;
             pid_ = info.dwProcessId;
+        } else {
+            error_ = GetLastError();
+            commandLine_ = commandLine;
         }
     }
     ~ChildProcess() {
@@ -33,6 +36,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return process_ != nullptr; }
+    // Why it did not start, for a failure message ("" when it started).
+    std::string StartFailure() const {
+        if (started()) return std::string();
+        return "CreateProcess of " + commandLine_ + " failed with error " + std::to_string(error_);
+    }
     DWORD pid() const { return pid_; }
     HANDLE handle() const { return process_; }
     // True when it ended within waitMs.
@@ -46,6 +54,8 @@ public:
 private:
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
+    DWORD error_ = 0;
+    std::string commandLine_;
 };
 
 }  // namespace doublestest

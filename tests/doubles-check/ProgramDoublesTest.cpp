@@ -104,7 +104,7 @@ TEST(PackageSetupTest, BroadcastNamesTheWindowsThatDidNotAnswer) {
         OwnWindow window;
         ASSERT_NE(nullptr, window.handle());
         ChildProcess child("\"" + exe + "\" -s");
-        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.started()) << child.StartFailure();
         if (c.pump) {
             EXPECT_TRUE(PumpUntilEnded(child.handle(), 20000));
         } else {
@@ -138,13 +138,13 @@ TEST(DriverInstallerTest, PauseComesFromItsSettings) {
     ASSERT_TRUE(testsupport::WriteFileBytes(exe + ".ini", "[Behaviour]\r\nPauseMs=20000\r\n"));
     {
         ChildProcess pausing("\"" + exe + "\"");
-        ASSERT_TRUE(pausing.started());
+        ASSERT_TRUE(pausing.started()) << pausing.StartFailure();
         EXPECT_FALSE(pausing.WaitForEnd(2000));
         EXPECT_FALSE(testsupport::FileExists(exe + ".record"));
     }
     ASSERT_TRUE(testsupport::WriteFileBytes(exe + ".ini", "[Behaviour]\r\nPauseMs=0\r\n"));
     ChildProcess quick("\"" + exe + "\"");
-    ASSERT_TRUE(quick.started());
+    ASSERT_TRUE(quick.started()) << quick.StartFailure();
     EXPECT_TRUE(quick.WaitForEnd(10000));
     EXPECT_EQ(7u, quick.ExitCode());
     EXPECT_TRUE(testsupport::FileExists(exe + ".record"));

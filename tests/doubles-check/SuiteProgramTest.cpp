@@ -58,7 +58,7 @@ TEST_P(SuiteProgramTest, AnswersItsCloseMessageAsItsModeSays) {
         commandLine += std::string(" \"--title=") + c.title + "\" --mode=" + c.mode;
     }
     ChildProcess child(commandLine);
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.started()) << child.StartFailure();
     ASSERT_TRUE(doubles::WaitForRecord(record, "Ready", "1")) << "the double did not come up";
 
     HWND window = FindWindowA("TMainForm", c.title);
@@ -115,7 +115,7 @@ TEST(SuiteProgramLifeTest, WithoutTitleRunsWindowlessUntilItsLifeEnds) {
     const std::string exe = temp / "EcorShortcut.exe";
     ASSERT_TRUE(testsupport::CopyFileTo(testsupport::DoublesFolder() + "EcorShortcut.exe", exe));
     ChildProcess child("\"" + exe + "\" --life-ms=500 \"--record=" + temp.path() + "own.record\"");
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.started()) << child.StartFailure();
     ASSERT_TRUE(doubles::WaitForRecord(temp / "own.record", "Ready", "1"));
     EXPECT_EQ("EcorShortcut.exe", ProcessName(child.pid()));
     EXPECT_TRUE(child.WaitForEnd(10000));
