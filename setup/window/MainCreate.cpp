@@ -111,11 +111,10 @@ void TMainForm::InitButtons() {
     const UnicodeString dir = GetImageResourceDir();
     for (const MainButton& row : kMainButtons) {
         const bool swapped = m_bUninstall && row.uninstallKey != nullptr;
-        const UnicodeString caption =
-            swapped ? GetLangText(row.uninstallKey) : row.captionKey ? GetLangText(row.captionKey) : UnicodeString();
-        // Most buttons' hint is their caption's text: read once.
-        const wchar_t* const hintKey = swapped ? row.uninstallKey : row.hintKey;
         const wchar_t* const captionKey = swapped ? row.uninstallKey : row.captionKey;
+        const wchar_t* const hintKey = swapped ? row.uninstallKey : row.hintKey;
+        const UnicodeString caption = captionKey != nullptr ? GetLangText(captionKey) : UnicodeString();
+        // Most buttons' hint is their caption's text: read once.
         const UnicodeString hint =
             captionKey != nullptr && std::wcscmp(captionKey, hintKey) == 0 ? caption : GetLangText(hintKey);
         std::wstring images[4];

@@ -409,6 +409,26 @@ void PremultiplyAlpha(TBitmap* bitmap) {
     }
 }
 
+namespace {
+
+// The top-left width x height pixels white with alpha 0 (pf24bit: white).
+void FillWhite(TBitmap* bitmap, int bytes, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const Rows rows(bitmap, bytes);
+    for (int y = 0; y < height; ++y) {
+        BYTE* p = rows.At(0, y);
+        if (bytes == 4) {
+            std::fill(reinterpret_cast<std::uint32_t*>(p), reinterpret_cast<std::uint32_t*>(p) + width, 0x00FFFFFFu);
+        } else {
+            std::memset(p, 0xFF, static_cast<size_t>(width) * 3);
+        }
+    }
+}
+
+}  // namespace
+
 void PrepareKeptBitmap(TBitmap* bitmap, TPixelFormat format, int width, int height) {
     bitmap->Canvas()->Brush()->SetColor(clWhite);
     bitmap->SetPixelFormat(format);
@@ -416,17 +436,7 @@ void PrepareKeptBitmap(TBitmap* bitmap, TPixelFormat format, int width, int heig
     if (bitmap->Empty()) {
         return;
     }
-    const int bytes = format == pf24bit ? 3 : 4;
-    const Rows rows(bitmap, bytes);
-    for (int y = 0; y < bitmap->Height(); ++y) {
-        BYTE* p = rows.At(0, y);
-        if (bytes == 4) {
-            std::fill(reinterpret_cast<std::uint32_t*>(p), reinterpret_cast<std::uint32_t*>(p) + bitmap->Width(),
-                      0x00FFFFFFu);
-        } else {
-            std::memset(p, 0xFF, static_cast<size_t>(bitmap->Width()) * 3);
-        }
-    }
+    FillWhite(bitmap, format == pf24bit ? 3 : 4, bitmap->Width(), bitmap->Height());
 }
 
 void GrowToHold(TBitmap* bitmap, int width, int height) {
@@ -469,19 +479,7 @@ using Compose = void (*)(TBitmap* dest, const TRect* rect, TBitmap* src, const T
 void PrepareKeptPart(TBitmap* bitmap, TPixelFormat format, int width, int height) {
     bitmap->SetPixelFormat(format);
     GrowToHold(bitmap, width, height);
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    const int bytes = format == pf24bit ? 3 : 4;
-    const Rows rows(bitmap, bytes);
-    for (int y = 0; y < height; ++y) {
-        BYTE* p = rows.At(0, y);
-        if (bytes == 4) {
-            std::fill(reinterpret_cast<std::uint32_t*>(p), reinterpret_cast<std::uint32_t*>(p) + width, 0x00FFFFFFu);
-        } else {
-            std::memset(p, 0xFF, static_cast<size_t>(width) * 3);
-        }
-    }
+    FillWhite(bitmap, format == pf24bit ? 3 : 4, width, height);
 }
 
 // Copies the canvas's rectangle into a temporary of the format (the kept
