@@ -3,7 +3,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "setup/engine/Suite.h"
-#include "setup/window/Common.h"
+#include "setup/window/ImageFiles.h"
 #include "setup/window/Main.h"
 #include "setup/window/PopupMsg.h"
 

@@ -6,7 +6,9 @@
 
 #include "gui/controls/VqButton.h"
 #include "gui/controls/VqLabel.h"
-#include "setup/window/Common.h"
+#include "setup/window/ControlFactories.h"
+#include "setup/window/ImageFiles.h"
+#include "setup/window/PictureFit.h"
 #include "system/IniAccess.h"
 
 TMsgDlg* MsgDlg = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gui/graphics/image.h"
-#include "setup/window/Common.h"
+#include "setup/window/ImageFiles.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GlowReference.h"
+#include "gui/Painter/GlowFilter.h"
 #include "gui/Painter/TextPainter.h"
 #include "gui/graphics/image.h"
 #include "platform/vcl/BitmapProbe.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "gui/Painter/TextPainter.h"
+#include "gui/Painter/GlowFilter.h"
 #include "gui/graphics/image.h"
 #include "platform/vcl/BitmapProbe.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "gui/Painter/TextPainter.h"
+#include "gui/Painter/GlowFilter.h"
 #include "gui/graphics/image.h"
 
 namespace reference {

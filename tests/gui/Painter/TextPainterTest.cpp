@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/Painter/GlowFilter.h"
 #include "gui/Painter/TextPainter.h"
 #include "gui/graphics/image.h"
 #include "platform/Handles.h"

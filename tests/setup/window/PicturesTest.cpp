@@ -15,7 +15,7 @@
 #include "../../gui/graphics/PngFixture.h"
 #include "platform/vcl/BitmapProbe.h"
 #include "setup/engine/SetupHelper.h"
-#include "setup/window/Common.h"
+#include "setup/window/ImageFiles.h"
 #include "setup/window/Main.h"
 #include "setup/window/ProgressBar.h"
 #include "setup/window/Runs.h"

@@ -14,7 +14,7 @@
 #include "platform/vcl/BitmapProbe.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
-#include "setup/window/Common.h"
+#include "setup/window/ImageFiles.h"
 #include "setup/window/PopupMsg.h"
 #include "support/TestSupport.h"
 #include "system/IniAccess.h"

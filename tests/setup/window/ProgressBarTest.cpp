@@ -11,7 +11,7 @@
 #include "GdiplusSession.h"
 #include "platform/vcl/BitmapProbe.h"
 #include "platform/vcl/Graphics.h"
-#include "setup/window/Common.h"
+#include "setup/window/ImageFiles.h"
 #include "setup/window/ProgressBar.h"
 #include "support/TestSupport.h"
 
