@@ -48,9 +48,10 @@ bool CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
     return copied && registered;
 }
 
-void CSetupHelper::UninstallComplete(std::string cacheDir) {
-    RemoveRegistration();
+bool CSetupHelper::UninstallComplete(std::string cacheDir) {
+    const bool removed = RemoveRegistration();
     DeleteCacheFolder(cacheDir);
+    return removed;
 }
 
 bool CSetupHelper::RemoveRegistration() {
@@ -64,7 +65,11 @@ bool CSetupHelper::CopySetupFiles(std::string cacheDir) {
     return CopyFolder(suite::ProgramFolderAnsi().c_str(), cacheDir.c_str());
 }
 
-void CSetupHelper::DeleteCacheFolder(std::string cacheDir) { DeleteFolder(cacheDir.c_str()); }
+void CSetupHelper::DeleteCacheFolder(std::string cacheDir) {
+    if (cacheDir.empty()) return;
+    LeaveFolder(cacheDir);
+    ScheduleTreeDeletionAtRestart(cacheDir);
+}
 
 bool CSetupHelper::DeleteSuiteRegistryKey() { return DeleteRegistryTree(HKEY_LOCAL_MACHINE, suite::kRegistryKey); }
 

@@ -122,12 +122,7 @@ bool HelperFinishing::InstallComplete(const std::string& root, const std::string
 
 bool HelperFinishing::UninstallComplete(const std::string&) { return helper_.RemoveRegistration(); }
 
-// Not the engine's shell delete: the shell enters links inside the folder.
-void HelperFinishing::RemoveCacheFolder(const std::string& cache) {
-    if (cache.empty()) return;
-    LeaveFolder(cache);
-    ScheduleTreeDeletionAtRestart(cache);
-}
+void HelperFinishing::RemoveCacheFolder(const std::string& cache) { helper_.DeleteCacheFolder(cache); }
 
 SetupRun::SetupRun(RunView& view, CSetupManager& manager, RunFinishing& finishing, RunMode mode)
     : view_(view), manager_(manager), finishing_(finishing), mode_(mode) {}
