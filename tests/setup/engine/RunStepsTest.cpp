@@ -34,19 +34,25 @@ TEST(CloseRunningSuite, EachProgramAndAnswer) {
         bool closes;
         std::vector<std::string> messages;
         std::vector<DWORD> sleeps;
+        // The timed waits asked of the seam: one of these lists. A program
+        // that closed may still be listed while it ends, or no longer.
+        std::vector<std::vector<DWORD>> waits;
     };
+    const std::vector<std::vector<DWORD>> none = {{}};
+    const std::vector<std::vector<DWORD>> mainWait = {{10000}};
     const Case cases[] = {
-        {"nothing runs", nullptr, "", true, {}, {}},
+        {"nothing runs", nullptr, "", true, {}, {}, none},
         {"main program closes on its message", "Korvane3.exe", "--title=KorvaneIIITarsel --mode=close", true,
-         {"0x401"}, {3000}},
+         {"0x401"}, {3000}, {{}, {10000}}},
         {"main program ignores its message", "Korvane3.exe", "--title=KorvaneIIITarsel --mode=ignore", false,
-         {"0x401"}, {3000}},
-        {"main program without a window", "Korvane3.exe", "", false, {}, {}},
-        {"splash window of another program", "Splash.exe", "--title=Splash --mode=close", true, {"0x7E8"}, {3000}},
+         {"0x401"}, {3000}, mainWait},
+        {"main program without a window", "Korvane3.exe", "", false, {}, {}, mainWait},
+        {"splash window of another program", "Splash.exe", "--title=Splash --mode=close", true, {"0x7E8"}, {3000},
+         none},
         {"shortcut program closes its window but runs on", "EcorShortcut.exe", "--title=EcorShortCut --mode=close "
-         "--exit-delay-ms=20000", false, {"0x7E9"}, {3000}},
+         "--exit-delay-ms=20000", false, {"0x7E9"}, {3000}, none},
         {"hung main program", "Korvane3.exe", "--title=KorvaneIIITarsel --mode=hang --life-ms=8000", false, {"0x401"},
-         {}},
+         {}, none},
     };
     // Another program with a window of the table: only its message counts.
     const std::string splash = dir / "Splash.exe";
@@ -63,13 +69,19 @@ TEST(CloseRunningSuite, EachProgramAndAnswer) {
             program = std::make_unique<enginetest::SuiteProgram>(path, c.options, dir / "suite.record");
             ASSERT_TRUE(program->ready());
         }
-        const DWORD start = GetTickCount();
         EXPECT_EQ(c.closes, CloseRunningSuite(500));
-        EXPECT_LT(GetTickCount() - start, 5000u);
         if (program) {
             EXPECT_EQ(c.messages, program->Messages());
+            // A program that did not close is still running: the call ended
+            // on its own time-outs, not because the program went away.
+            if (!c.closes) {
+                EXPECT_TRUE(program->Running());
+            }
         }
         EXPECT_EQ(c.sleeps, seams.sleeps);
+        // The main program's 10 s went through the seam, which decided it.
+        EXPECT_NE(c.waits.end(), std::find(c.waits.begin(), c.waits.end(), seams.waits))
+            << "waits asked: " << seams.waits.size();
     }
 }
 
