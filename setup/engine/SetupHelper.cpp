@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/Handles.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/Folders.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/ShortCut.h"
 #include "setup/engine/Suite.h"

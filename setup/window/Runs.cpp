@@ -17,7 +17,6 @@
 #include "platform/Seams.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
-#include "setup/engine/Common.h"
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
 #include "platform/vcl/Forms.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/Seams.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/DriverInstallers.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/SetupHelper.h"
 
