@@ -4,9 +4,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
-#include <cstring>
 
-#include "fileutl/WinFileFind.h"
 #include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "setup/engine/RegUnInstall.h"
@@ -33,61 +31,6 @@ const SuiteWindow kSuiteWindows[] = {
     {"TMainForm", "EcorShortCut", WM_USER + 1001},
     {"TMainForm", "Splash", WM_USER + 1000},
 };
-
-bool StartsWithFolder(const std::string& path, const std::string& folder) {
-    return !folder.empty() && path.size() >= folder.size() &&
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(folder.size()),
-                          folder.c_str(), static_cast<int>(folder.size())) == CSTR_EQUAL;
-}
-
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
-}
-
-// Deletes the path now, or schedules its deletion at the next restart.
-bool DeleteNowOrAtRestart(const std::string& path, bool folder) {
-    if (folder ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str())) return true;
-    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-}
-
-struct TreeEntry {
-    std::string path;
-    bool folder;
-    bool link;  // a junction or symbolic link: its target lies elsewhere
-};
-
-// Contents first, then the folder itself: the restart carries the scheduled
-// deletions out in the order they were recorded. A link is removed (or
-// scheduled) as itself and never entered: the delete runs with
-// administrator rights and must not reach what the link points to.
-bool DeleteTree(const std::string& folder) {
-    bool ok = true;
-    std::vector<TreeEntry> entries;
-    {
-        tessa::WinDirTraverser walker;
-        walker.Open(folder.c_str(), false);
-        for (; !walker.IsDone(); walker.Next()) {
-            const WIN32_FIND_DATAA& entry = *walker.GetFindData();
-            if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
-            entries.push_back({folder + entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                               (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-        }
-    }  // the search is closed: an open one keeps the folder from going
-    for (const TreeEntry& entry : entries) {
-        if (entry.link) {
-            ok = DeleteNowOrAtRestart(entry.path, entry.folder) && ok;
-        } else if (entry.folder) {
-            ok = DeleteTree(entry.path + "\\") && ok;
-        } else {
-            SetFileAttributesA(entry.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ok = DeleteNowOrAtRestart(entry.path, false) && ok;
-        }
-    }
-    std::string self = folder;
-    if (!self.empty() && self.back() == '\\') self.pop_back();
-    return DeleteNowOrAtRestart(self, true) && ok;
-}
 
 }  // namespace
 
@@ -200,27 +143,4 @@ void WriteModelTypeWmiFrom(const std::wstring& libraryPath) {
         }
     }
     if (close != nullptr) close();
-}
-
-// ---- letting the cache folder go ------------------------------------------
-
-void LeaveFolder(const std::string& folder) {
-    if (folder.empty()) return;
-    char current[MAX_PATH * 2] = {};
-    const DWORD length = GetCurrentDirectoryA(MAX_PATH * 2, current);
-    if (length == 0 || length >= MAX_PATH * 2) return;
-    if (!StartsWithFolder(WithBackslash(current), folder)) return;
-    char system[MAX_PATH] = {};
-    if (GetSystemDirectoryA(system, MAX_PATH) != 0) SetCurrentDirectoryA(system);
-}
-
-bool ScheduleTreeDeletionAtRestart(const std::string& folder) {
-    if (folder.empty() || !PathIsDirectoryA(folder.c_str())) return true;
-    std::string self = folder;
-    if (self.back() == '\\') self.pop_back();
-    const DWORD attributes = GetFileAttributesA(self.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        return DeleteNowOrAtRestart(self, true);
-    }
-    return DeleteTree(WithBackslash(folder));
 }

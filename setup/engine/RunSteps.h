@@ -4,8 +4,6 @@
 //   GetSuiteDataFolder, GetLockFilePath, LockFileExists, CreateLockFile
 //                        the suite's data folder and the lock file in it
 //   WriteRootPath, WriteModelTypeWmi   the two records of an install run
-//   LeaveFolder, ScheduleTreeDeletionAtRestart
-//                        what lets the cache folder go while Setup runs in it
 #pragma once
 
 #include <windows.h>
@@ -50,10 +48,3 @@ void WriteRootPath(std::string root);
 void WriteModelTypeWmi();
 void WriteModelTypeWmiFrom(const std::wstring& libraryPath);
 
-// Moves the process's current folder to the system folder when it lies in
-// folder (ending with a backslash), so that folder can be deleted.
-void LeaveFolder(const std::string& folder);
-// Deletes what it can of the folder (ending with a backslash) and schedules
-// everything that stays, contents before their folders, for deletion at the
-// next restart. False when something could be neither deleted nor scheduled.
-bool ScheduleTreeDeletionAtRestart(const std::string& folder);

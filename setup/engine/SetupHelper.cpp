@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/Handles.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/Folders.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/ShortCut.h"
 #include "setup/engine/Suite.h"
@@ -48,9 +48,10 @@ bool CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
     return copied && registered;
 }
 
-void CSetupHelper::UninstallComplete(std::string cacheDir) {
-    RemoveRegistration();
+bool CSetupHelper::UninstallComplete(std::string cacheDir) {
+    const bool removed = RemoveRegistration();
     DeleteCacheFolder(cacheDir);
+    return removed;
 }
 
 bool CSetupHelper::RemoveRegistration() {
@@ -64,7 +65,11 @@ bool CSetupHelper::CopySetupFiles(std::string cacheDir) {
     return CopyFolder(suite::ProgramFolderAnsi().c_str(), cacheDir.c_str());
 }
 
-void CSetupHelper::DeleteCacheFolder(std::string cacheDir) { DeleteFolder(cacheDir.c_str()); }
+void CSetupHelper::DeleteCacheFolder(std::string cacheDir) {
+    if (cacheDir.empty()) return;
+    LeaveFolder(cacheDir);
+    ScheduleTreeDeletionAtRestart(cacheDir);
+}
 
 bool CSetupHelper::DeleteSuiteRegistryKey() { return DeleteRegistryTree(HKEY_LOCAL_MACHINE, suite::kRegistryKey); }
 

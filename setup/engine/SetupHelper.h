@@ -25,14 +25,19 @@ public:
     // when the copy or the entry failed: the suite then cannot be removed
     // through the list of installed programs.
     bool InstallComplete(std::string rootDir, std::string cacheDir);
-    // RemoveRegistration, then the cache folder; likewise.
-    void UninstallComplete(std::string cacheDir);
+    // RemoveRegistration, then DeleteCacheFolder; likewise. False when the
+    // entry or the suite key stays.
+    bool UninstallComplete(std::string cacheDir);
     // Links, uninstall entry, suite registry key; false when the entry or
     // the key stays.
     bool RemoveRegistration();
 
     // The running program's folder, contents and sub folders, into cacheDir.
     bool CopySetupFiles(std::string cacheDir);
+    // Leaves the folder when it holds the process's current folder, deletes
+    // what can go now and schedules what stays (the running Setup.exe, when
+    // it runs from there) for deletion at the next restart. Links inside are
+    // removed, never entered. An empty cacheDir does nothing.
     void DeleteCacheFolder(std::string cacheDir);
     // HKEY_LOCAL_MACHINE\SOFTWARE\ZENTRA\KORVANE_II\ with everything below it.
     bool DeleteSuiteRegistryKey();

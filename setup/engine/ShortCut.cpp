@@ -9,7 +9,7 @@
 #include "fileutl/WinFileFind.h"
 #include "platform/Handles.h"
 #include "platform/Seams.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/Folders.h"
 #include "setup/engine/Suite.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "platform/Handles.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/BoardVendor.h"
+#include "setup/engine/DriverInstallers.h"
 #include "setup/engine/Suite.h"
 #include "system/Iohelp.h"
 #include "system/WinRegistry.h"

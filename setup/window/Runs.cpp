@@ -17,7 +17,6 @@
 #include "platform/Seams.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
-#include "setup/engine/Common.h"
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
 #include "platform/vcl/Forms.h"
@@ -122,12 +121,7 @@ bool HelperFinishing::InstallComplete(const std::string& root, const std::string
 
 bool HelperFinishing::UninstallComplete(const std::string&) { return helper_.RemoveRegistration(); }
 
-// Not the engine's shell delete: the shell enters links inside the folder.
-void HelperFinishing::RemoveCacheFolder(const std::string& cache) {
-    if (cache.empty()) return;
-    LeaveFolder(cache);
-    ScheduleTreeDeletionAtRestart(cache);
-}
+void HelperFinishing::RemoveCacheFolder(const std::string& cache) { helper_.DeleteCacheFolder(cache); }
 
 SetupRun::SetupRun(RunView& view, CSetupManager& manager, RunFinishing& finishing, RunMode mode)
     : view_(view), manager_(manager), finishing_(finishing), mode_(mode) {}

@@ -14,7 +14,8 @@
 //   RunOnWorker          runs work on a thread of its own while the calling
 //                        thread keeps handling messages
 // The machine steps the runs take (closing the suite's programs, the lock
-// file, the registry records, the cache folder) are in setup/engine/RunSteps.h.
+// file, the registry records) are in setup/engine/RunSteps.h; the finishing
+// steps, the cache folder's removal among them, in setup/engine/SetupHelper.h.
 #pragma once
 
 #include <windows.h>
@@ -114,9 +115,9 @@ public:
     explicit HelperFinishing(CSetupHelper& helper) : helper_(helper) {}
     bool InstallComplete(const std::string& root, const std::string& cache) override;
     bool UninstallComplete(const std::string& cache) override;
-    // Leaves the cache folder first, deletes what it can of it and schedules
-    // what stays (the running Setup.exe, when it runs from there) for
-    // deletion at restart; links inside it are removed, never followed.
+    // The engine's uninstall finish in two parts, so that the cache goes
+    // last: RemoveRegistration, and DeleteCacheFolder (which schedules what
+    // stays, such as the running Setup.exe, for deletion at restart).
     void RemoveCacheFolder(const std::string& cache) override;
 
 private:

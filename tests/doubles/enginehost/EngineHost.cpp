@@ -7,7 +7,8 @@
 //   uninstall <cache>           the finishing steps of a complete uninstall
 // Message boxes are not shown but appended to "<this file>.boxes" as
 // "caption|text|type" lines. The exit code is 0, 1 after a failed
-// registration, 2 for an unknown step or missing arguments.
+// registration, install or uninstall finish, 2 for an unknown step or
+// missing arguments.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -15,7 +16,7 @@
 #include <string>
 
 #include "platform/Seams.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/DriverInstallers.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/SetupHelper.h"
 
@@ -43,8 +44,8 @@ std::string Ansi(const wchar_t* text) {
 }
 
 // Runs the step at arguments[index]; returns the index of the next step, or
-// -1 for an unknown step or missing arguments, -2 for a failed registration
-// or install finish.
+// -1 for an unknown step or missing arguments, -2 for a failed registration,
+// install or uninstall finish.
 int RunStep(wchar_t** arguments, int count, int index) {
     const std::wstring step = arguments[index];
     const auto has = [&](int needed) { return index + needed < count; };
@@ -58,7 +59,7 @@ int RunStep(wchar_t** arguments, int count, int index) {
         if (!CSetupHelper().InstallComplete(Ansi(arguments[index + 1]), Ansi(arguments[index + 2]))) return -2;
         return index + 3;
     } else if (step == L"uninstall" && has(1)) {
-        CSetupHelper().UninstallComplete(Ansi(arguments[index + 1]));
+        if (!CSetupHelper().UninstallComplete(Ansi(arguments[index + 1]))) return -2;
         return index + 2;
     } else {
         return -1;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../../doubles/znio/FixtureMemory.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/BoardVendor.h"
 #include "support/TestSupport.h"
 #include "system/DMI.h"
 #include "system/Iohelp.h"
@@ -187,6 +187,16 @@ TEST_F(MemoryScanTest, ThunksForwardToTheLibrary) {
     UnmapPhysMemThunk(mapping);
     EXPECT_EQ(0, Export<LONG(WINAPI*)()>(library, "TestLiveMappings")());
     EXPECT_EQ(0, Export<LONG(WINAPI*)()>(library, "TestBadUnmaps")());
+}
+
+// ---- ToUpper: the C library's toupper, so only a to z change.
+TEST(ToUpperTest, ChangesOnlyAsciiLetters) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"Zentra Corp.", "ZENTRA CORP."}, {"", ""}, {"a-z_09", "A-Z_09"}, {"\xE9t\xE9", "\xE9T\xE9"}};
+    for (const auto& c : cases) EXPECT_EQ(c.out, ToUpper(c.in)) << c.in;
+    EXPECT_EQ("", ToUpper(nullptr));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "FinishingSupport.h"
 
 #include <sddl.h>
+#include <winioctl.h>
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "support/TestSupport.h"
 #include "tests/doubles/common/DoubleRecord.h"
@@ -183,6 +185,100 @@ std::string SpecialFolder(int csidl) {
     std::string path = buffer;
     if (!path.empty() && path.back() != '\\') path += '\\';
     return path;
+}
+
+std::vector<std::string> PendingDeletions() {
+    std::vector<std::string> paths;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+        return paths;
+    }
+    DWORD size = 0;
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
+        size > 0) {
+        std::wstring data(size / sizeof(wchar_t) + 2, L'\0');
+        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]),
+                         &size);
+        // Pairs of source and target; an empty target deletes the source.
+        std::vector<std::wstring> items;
+        size_t start = 0;
+        const size_t end = size / sizeof(wchar_t);
+        while (start < end) {
+            const size_t stop = data.find(L'\0', start);
+            items.push_back(data.substr(start, stop - start));
+            start = stop + 1;
+        }
+        for (size_t i = 0; i + 1 < items.size(); i += 2) {
+            if (items[i + 1].empty() && !items[i].empty()) {
+                std::wstring path = items[i];
+                if (path.compare(0, 4, L"\\??\\") == 0) path.erase(0, 4);
+                paths.push_back(testsupport::Narrow(path));
+            }
+        }
+    }
+    RegCloseKey(key);
+    return paths;
+}
+
+size_t PendingIndex(const std::vector<std::string>& pending, const std::string& path) {
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (lstrcmpiA(pending[i].c_str(), path.c_str()) == 0) return i;
+    }
+    return std::string::npos;
+}
+
+std::string UnixPath(const std::string& path) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return std::string();
+    char* name = unixName(testsupport::Widen(path).c_str());
+    const std::string result = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Wine refuses reparse data (error 50); it shows a link of the host's file
+// system as a directory reparse point.
+bool MakeDirectoryLink(const std::string& link, const std::string& target) {
+    CreateDirectoryA(link.c_str(), nullptr);
+    HANDLE handle = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        const std::wstring substitute = L"\\??\\" + testsupport::Widen(target);
+        const WORD bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+        std::vector<BYTE> data(8 + 8 + bytes + 2 * sizeof(wchar_t), 0);
+        const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+        const WORD length = static_cast<WORD>(data.size() - 8);
+        const WORD offsets[4] = {0, bytes, static_cast<WORD>(bytes + sizeof(wchar_t)), 0};
+        std::memcpy(&data[0], &tag, 4);
+        std::memcpy(&data[4], &length, 2);
+        std::memcpy(&data[8], offsets, 8);
+        std::memcpy(&data[16], substitute.data(), bytes);
+        DWORD returned = 0;
+        const BOOL set = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()),
+                                         nullptr, 0, &returned, nullptr);
+        CloseHandle(handle);
+        if (set) return true;
+    }
+    RemoveDirectoryA(link.c_str());
+    const std::string unixTarget = UnixPath(target);
+    const std::string unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty()) return false;
+    testsupport::RunAndWait("Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"", "", 10000);
+    for (int i = 0; i < 250; ++i) {
+        const DWORD attributes = GetFileAttributesA(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+void RemoveLeftLink(const std::string& link) {
+    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveDirectoryA(link.c_str())) return;
+    const std::string unixLink = UnixPath(link);
+    if (!unixLink.empty()) testsupport::RunAndWait("Z:\\bin\\rm -f \"" + unixLink + "\"", "", 10000);
 }
 
 }  // namespace finishing

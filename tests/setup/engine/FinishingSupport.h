@@ -82,4 +82,18 @@ private:
     bool makerKeyExisted_;
 };
 
+// The paths that PendingFileRenameOperations holds for deletion at the next
+// restart, in order, and the index of one of them (npos when absent).
+std::vector<std::string> PendingDeletions();
+size_t PendingIndex(const std::vector<std::string>& pending, const std::string& path);
+
+// The host's path of a Windows path under Wine; empty elsewhere.
+std::string UnixPath(const std::string& path);
+// A directory link at link to target: a junction where the file system
+// takes one, else (under Wine) a link of the host's file system, which Wine
+// shows as a directory reparse point. False when neither can be made.
+bool MakeDirectoryLink(const std::string& link, const std::string& target);
+// Takes away a link a test left, before a folder clean-up could enter it.
+void RemoveLeftLink(const std::string& link);
+
 }  // namespace finishing

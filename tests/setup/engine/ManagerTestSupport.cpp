@@ -263,6 +263,8 @@ SuiteProgram::~SuiteProgram() {
     DeleteFileA(record_.c_str());
 }
 
+bool SuiteProgram::Running() const { return process_ != nullptr && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
 std::vector<std::string> SuiteProgram::Messages() const {
     return doubles::RecordValues(doubles::ReadRecordLines(record_), "Message");
 }

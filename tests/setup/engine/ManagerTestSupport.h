@@ -106,6 +106,8 @@ public:
     bool ready() const { return ready_; }
     // The close messages it received, in order ("0x401", ...).
     std::vector<std::string> Messages() const;
+    // Whether the process has not ended yet.
+    bool Running() const;
 
 private:
     std::string record_;

@@ -85,7 +85,7 @@ TEST_F(SetupHelperTest, InstallThenUninstallLeavesTheMachineAsItWas) {
     EXPECT_EQ("", finishing::HostBoxes(host));
 
     ::testing::internal::CaptureStdout();
-    CSetupHelper().UninstallComplete(CacheFolder());
+    EXPECT_TRUE(CSetupHelper().UninstallComplete(CacheFolder()));
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
 
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
@@ -128,12 +128,65 @@ TEST_F(SetupHelperTest, UninstallWithoutSuiteKeyStillRemovesTheRest) {
 
     testsupport::RecordingSeams seams;
     ::testing::internal::CaptureStdout();
-    CSetupHelper().UninstallComplete(CacheFolder());
+    EXPECT_TRUE(CSetupHelper().UninstallComplete(CacheFolder()));
     EXPECT_EQ("Key not found.\n", ::testing::internal::GetCapturedStdout());
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_FALSE(DirectoryExists(linkFolder));
     EXPECT_FALSE(DirectoryExists(CacheFolder()));
     EXPECT_TRUE(seams.boxes.empty());
+}
+
+// A suite key that stays (a sub key with a sub key of its own cannot be
+// read): the finish reports the failure, here as the host's exit code, and
+// the links, the entry and the cache folder still go.
+TEST_F(SetupHelperTest, UninstallThatLeavesTheSuiteKeyFails) {
+    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(CacheFolder())));
+    CreateSuiteKey();
+    const std::string closed = std::string(kSuiteKey) + "\\AppOne";
+    ASSERT_TRUE(finishing::SetKeyRights(HKEY_LOCAL_MACHINE, closed, "D:(D;;0x1;;;WD)(A;;KA;;;WD)"));
+
+    EXPECT_EQ(1, Host("uninstall " + Quoted(CacheFolder())));
+    finishing::SetKeyRights(HKEY_LOCAL_MACHINE, closed, "D:(A;;KA;;;WD)");
+
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(DirectoryExists(linkFolder));
+    EXPECT_FALSE(DirectoryExists(CacheFolder()));
+    EXPECT_EQ("", finishing::HostBoxes(host));
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey);
+}
+
+// The cache as the uninstall entry's Setup.exe sees it: the process's
+// current folder inside it and a file in use. The process moves out, what
+// can go goes now, the file in use and its folders go at the restart.
+TEST_F(SetupHelperTest, DeleteCacheFolderLeavesItAndSchedulesWhatStays) {
+    finishing::CurrentFolderKeeper keepFolder;
+    const std::string cache = CacheFolder();
+    for (const std::string& folder : {finishing::CacheMakerFolder(), cache, cache + "Io"}) {
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || DirectoryExists(folder)) << folder;
+    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(cache + "version.ini", "x"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(cache + "Setup.exe", "x"));
+    HANDLE running = CreateFileA((cache + "Setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, running);
+    ASSERT_TRUE(SetCurrentDirectoryA((cache + "Io").c_str()));
+
+    CSetupHelper().DeleteCacheFolder(cache);
+    const std::string current = finishing::CurrentFolder();
+    CloseHandle(running);
+
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    EXPECT_EQ(0, lstrcmpiA(system, current.c_str())) << current;
+    EXPECT_FALSE(DirectoryExists(cache + "Io"));
+    EXPECT_FALSE(FileExists(cache + "version.ini"));
+    const std::vector<std::string> pending = finishing::PendingDeletions();
+    const size_t file = finishing::PendingIndex(pending, cache + "Setup.exe");
+    const size_t folder = finishing::PendingIndex(pending, cache.substr(0, cache.size() - 1));
+    ASSERT_NE(std::string::npos, file);
+    ASSERT_NE(std::string::npos, folder);
+    EXPECT_LT(file, folder);
 }
 
 // The suite key goes with all its sub keys; keys beside it stay.

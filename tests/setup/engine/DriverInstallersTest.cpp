@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "FinishingSupport.h"
-#include "setup/engine/Common.h"
+#include "setup/engine/DriverInstallers.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -161,119 +163,6 @@ TEST_F(DriverInstallerTest, MissingInstallerShowsTheBoxAndTheNextStepRuns) {
                 boxes == "Error|CreateProcess failed (3).\n|0\n")
         << boxes;
     EXPECT_FALSE(ReadRecord(boardInstaller).empty());
-}
-
-// ---- ToUpper: the C library's toupper, so only a to z change.
-TEST(ToUpperTest, ChangesOnlyAsciiLetters) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {{"Zentra Corp.", "ZENTRA CORP."}, {"", ""}, {"a-z_09", "A-Z_09"}, {"\xE9t\xE9", "\xE9T\xE9"}};
-    for (const auto& c : cases) EXPECT_EQ(c.out, ToUpper(c.in)) << c.in;
-    EXPECT_EQ("", ToUpper(nullptr));
-}
-
-// ---- DeleteFolder / CopyFolder
-TEST(DeleteFolderTest, DeletesTheFolderWithItsContents) {
-    testsupport::TempDir temp;
-    const struct {
-        const char* suffix;
-    } cases[] = {{""}, {"\\"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.suffix);
-        const std::string folder = temp / "victim";
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
-        ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\sub\\f.txt", "x"));
-        ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\g.txt", "y"));
-        EXPECT_TRUE(DeleteFolder((folder + c.suffix).c_str()));
-        EXPECT_FALSE(testsupport::DirectoryExists(folder));
-    }
-    EXPECT_TRUE(testsupport::DirectoryExists(temp.path()));
-}
-
-TEST(DeleteFolderTest, RefusesWhatIsNotAnExistingFolder) {
-    testsupport::TempDir temp;
-    ASSERT_TRUE(testsupport::WriteFileBytes(temp / "file.txt", "x"));
-    const std::string missing = temp / "missing";
-    const std::string file = temp / "file.txt";
-    const char* cases[] = {nullptr, "", missing.c_str(), file.c_str()};
-    for (const char* c : cases) EXPECT_FALSE(DeleteFolder(c)) << (c ? c : "(null)");
-    EXPECT_TRUE(testsupport::FileExists(file));
-}
-
-class CopyFolderTest : public ::testing::Test {
-protected:
-    testsupport::TempDir temp;
-    const std::string source = temp / "source";
-
-    void SetUp() override {
-        ASSERT_TRUE(CreateDirectoryA(source.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA((source + "\\sub").c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA((source + "\\sub\\deeper").c_str(), nullptr));
-        ASSERT_TRUE(testsupport::WriteFileBytes(source + "\\Setup.exe", "program"));
-        ASSERT_TRUE(testsupport::WriteFileBytes(source + "\\sub\\a.txt", "a"));
-        ASSERT_TRUE(testsupport::WriteFileBytes(source + "\\sub\\deeper\\b.txt", "b"));
-    }
-};
-
-const std::vector<std::string> kSourceTree = {"Setup.exe", "sub\\", "sub\\a.txt", "sub\\deeper\\",
-                                              "sub\\deeper\\b.txt"};
-
-// The contents (not the folder itself) land in the destination, which is
-// created when missing; a source with a trailing backslash (as the program
-// folder is given) copies the same.
-TEST_F(CopyFolderTest, CopiesContentsWithSubFoldersIntoNewOrExistingDestination) {
-    const struct {
-        const char* sourceSuffix;
-        const char* destination;
-        bool existsBefore;
-    } cases[] = {{"", "new", false}, {"\\", "withslash\\", false}, {"", "existing", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.destination);
-        const std::string destination = temp / c.destination;
-        if (c.existsBefore) {
-            ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
-        }
-        EXPECT_TRUE(CopyFolder((source + c.sourceSuffix).c_str(), destination.c_str()));
-        EXPECT_EQ(kSourceTree, finishing::FolderTree(destination));
-        EXPECT_EQ("b", testsupport::ReadFileBytes(destination + "\\sub\\deeper\\b.txt"));
-    }
-}
-
-TEST_F(CopyFolderTest, ReplacesFilesAlreadyPresent) {
-    const std::string destination = temp / "dest";
-    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
-    ASSERT_TRUE(testsupport::WriteFileBytes(destination + "\\Setup.exe", "old"));
-    ASSERT_TRUE(testsupport::WriteFileBytes(destination + "\\keep.txt", "k"));
-    EXPECT_TRUE(CopyFolder(source.c_str(), destination.c_str()));
-    EXPECT_EQ("program", testsupport::ReadFileBytes(destination + "\\Setup.exe"));
-    EXPECT_EQ("k", testsupport::ReadFileBytes(destination + "\\keep.txt"));
-}
-
-TEST_F(CopyFolderTest, RefusesEmptySourceAndPathsPastTheBuffer) {
-    const std::string destination = temp / "dest";
-    EXPECT_FALSE(CopyFolder("", destination.c_str()));
-    EXPECT_FALSE(CopyFolder(nullptr, destination.c_str()));
-
-    // Full source path of 256 characters is the longest that fits "\*".
-    const std::string longSource = "C:\\" + std::string(254, 's');
-    ASSERT_EQ(257u, longSource.size());
-    EXPECT_FALSE(CopyFolder(longSource.c_str(), destination.c_str()));
-
-    const std::string longDestination = "C:\\" + std::string(252, 'd') + "\\" + std::string(3, 'e');
-    ASSERT_EQ(259u, longDestination.size());
-    EXPECT_FALSE(CopyFolder(source.c_str(), longDestination.c_str()));
-}
-
-// A destination that cannot be created (its parent is a file) gets nothing,
-// and the copy says so, though Wine's shell reports success for it.
-TEST_F(CopyFolderTest, UncreatableDestinationGetsNothing) {
-    ASSERT_TRUE(testsupport::WriteFileBytes(temp / "plainfile", "x"));
-    const std::vector<std::string> before = finishing::FolderTree(temp.path());
-    EXPECT_FALSE(CopyFolder(source.c_str(), (temp / "plainfile\\cache\\").c_str()));
-    EXPECT_EQ(before, finishing::FolderTree(temp.path()));
-    EXPECT_EQ("x", testsupport::ReadFileBytes(temp / "plainfile"));
 }
 
 }  // namespace
