@@ -120,6 +120,9 @@ int RunAndWait(const std::string& commandLine, const std::string& workingDir, DW
     std::string command = commandLine;
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                         workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &process)) {
+        // -1 alone would not tell a failed start from a program's own code.
+        std::fprintf(stderr, "RunAndWait: %s did not start (error %lu)\n", commandLine.c_str(),
+                     static_cast<unsigned long>(GetLastError()));
         return -1;
     }
     CloseHandle(process.hThread);
@@ -129,6 +132,8 @@ int RunAndWait(const std::string& commandLine, const std::string& workingDir, DW
         GetExitCodeProcess(process.hProcess, &code);
         result = static_cast<int>(code);
     } else {
+        std::fprintf(stderr, "RunAndWait: %s did not end within %lu ms; ended here\n", commandLine.c_str(),
+                     static_cast<unsigned long>(timeoutMs));
         TerminateProcess(process.hProcess, 1);
     }
     CloseHandle(process.hProcess);
