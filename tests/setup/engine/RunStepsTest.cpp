@@ -51,7 +51,7 @@ TEST(CloseRunningSuite, EachProgramAndAnswer) {
          none},
         {"shortcut program closes its window but runs on", "EcorShortcut.exe", "--title=EcorShortCut --mode=close "
          "--exit-delay-ms=20000", false, {"0x7E9"}, {3000}, none},
-        {"hung main program", "Korvane3.exe", "--title=KorvaneIIITarsel --mode=hang --life-ms=8000", false, {"0x401"},
+        {"hung main program", "Korvane3.exe", "--title=KorvaneIIITarsel --mode=hang", false, {"0x401"},
          {}, none},
     };
     // Another program with a window of the table: only its message counts.
