@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "platform/Handles.h"
 #include "system/Helper.h"
 #include "system/WinRegistry.h"
 
@@ -72,7 +73,12 @@ bool CRegUnInstall::Unregister() {
     machine.Attach(HKEY_LOCAL_MACHINE);
     machine.DeleteSubKey(EntryKeyPath().c_str(), false);
     machine.Flush();
-    return true;
+    // An entry that stays (a sub key of its own, no rights) would still list
+    // the suite as installed: that is no success. A missing one is.
+    HKEY entry = nullptr;
+    const LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, EntryKeyPath().c_str(), 0, KEY_READ, &entry);
+    platform::RegKey opened(status == ERROR_SUCCESS ? entry : nullptr);
+    return status == ERROR_FILE_NOT_FOUND;
 }
 
 std::string CRegUnInstall::GetSuiteDataFolder() {

@@ -11,7 +11,8 @@ public:
 
     // Writes the five values of the entry; true only when all were written.
     bool Register();
-    // Deletes the entry's key (when it has no sub keys); always true.
+    // Deletes the entry's key (when it has no sub keys); true when the entry
+    // is gone afterwards, or was not there.
     bool Unregister();
     // "<common application data>\ZENTRA\Korvane III\", created when missing;
     // empty when the system has no common application-data folder.

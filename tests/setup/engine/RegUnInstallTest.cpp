@@ -82,7 +82,8 @@ TEST_F(RegUnInstallTest, RegisterFailsWhenTheKeyCannotBeOpened) {
     EXPECT_TRUE(finishing::SetKeyRights(HKEY_LOCAL_MACHINE, kEntryKey, "D:(A;;KA;;;WD)"));
 }
 
-// Unregister deletes the entry as a leaf key and always reports true.
+// Unregister deletes the entry as a leaf key; true when it is gone, also
+// when it was not there, and false when it stays.
 TEST_F(RegUnInstallTest, UnregisterRemovesTheEntryAndIgnoresWhatIsMissing) {
     CRegUnInstall entry;
     ASSERT_TRUE(entry.Register());
@@ -91,10 +92,14 @@ TEST_F(RegUnInstallTest, UnregisterRemovesTheEntryAndIgnoresWhatIsMissing) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_TRUE(entry.Unregister());
 
-    // An entry that somebody gave a sub key stays (no tree deletion here).
-    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, std::string(kEntryKey) + "\\Sub", "v", "v"));
-    EXPECT_TRUE(entry.Unregister());
+    // An entry that somebody gave a sub key stays (no tree deletion here),
+    // and the suite would still be listed as installed.
+    const std::string sub = std::string(kEntryKey) + "\\Sub";
+    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, sub, "v", "v"));
+    EXPECT_FALSE(entry.Unregister());
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_LOCAL_MACHINE, sub.c_str()));
+    EXPECT_TRUE(entry.Unregister());
 }
 
 }  // namespace

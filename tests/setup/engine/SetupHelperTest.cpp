@@ -156,6 +156,24 @@ TEST_F(SetupHelperTest, UninstallThatLeavesTheSuiteKeyFails) {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey);
 }
 
+// An uninstall entry that stays (somebody gave it a sub key): the suite is
+// still listed as installed, so the finish fails; the rest still goes.
+TEST_F(SetupHelperTest, UninstallThatLeavesTheEntryFails) {
+    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(CacheFolder())));
+    CreateSuiteKey();
+    const std::string sub = std::string(kEntryKey) + "\\Sub";
+    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, sub, "v", "v"));
+
+    EXPECT_EQ(1, Host("uninstall " + Quoted(CacheFolder())));
+
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey));
+    EXPECT_FALSE(DirectoryExists(linkFolder));
+    EXPECT_FALSE(DirectoryExists(CacheFolder()));
+    EXPECT_EQ("", finishing::HostBoxes(host));
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey);
+}
+
 // The cache as the uninstall entry's Setup.exe sees it: the process's
 // current folder inside it and a file in use. The process moves out, what
 // can go goes now, the file in use and its folders go at the restart.
