@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,42 +137,44 @@ TEST_F(SetupHelperTest, UninstallWithoutSuiteKeyStillRemovesTheRest) {
     EXPECT_TRUE(seams.boxes.empty());
 }
 
-// A suite key that stays (a sub key with a sub key of its own cannot be
-// read): the finish reports the failure, here as the host's exit code, and
-// the links, the entry and the cache folder still go.
-TEST_F(SetupHelperTest, UninstallThatLeavesTheSuiteKeyFails) {
-    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(CacheFolder())));
-    CreateSuiteKey();
-    const std::string closed = std::string(kSuiteKey) + "\\AppOne";
-    ASSERT_TRUE(finishing::SetKeyRights(HKEY_LOCAL_MACHINE, closed, "D:(D;;0x1;;;WD)(A;;KA;;;WD)"));
+// A key of the registration that stays makes the finish fail, here as the
+// host's exit code, and every other part still goes:
+// - a suite key whose sub key has a sub key of its own that cannot be read;
+// - an uninstall entry that somebody gave a sub key: the suite would still
+//   be listed as installed.
+TEST_F(SetupHelperTest, UninstallThatLeavesARegistrationKeyFails) {
+    const std::string unreadable = std::string(kSuiteKey) + "\\AppOne";
+    const std::string entrySub = std::string(kEntryKey) + "\\Sub";
+    struct Case {
+        const char* what;
+        const char* stays;  // the key that stays
+        const char* goes;   // the other one
+        std::function<bool()> keep;
+        std::function<void()> release;
+    };
+    const Case cases[] = {
+        {"suite key", kSuiteKey, kEntryKey,
+         [&] { return finishing::SetKeyRights(HKEY_LOCAL_MACHINE, unreadable, "D:(D;;0x1;;;WD)(A;;KA;;;WD)"); },
+         [&] { finishing::SetKeyRights(HKEY_LOCAL_MACHINE, unreadable, "D:(A;;KA;;;WD)"); }},
+        {"uninstall entry", kEntryKey, kSuiteKey,
+         [&] { return finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, entrySub, "v", "v"); }, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(CacheFolder())));
+        CreateSuiteKey();
+        ASSERT_TRUE(c.keep());
 
-    EXPECT_EQ(1, Host("uninstall " + Quoted(CacheFolder())));
-    finishing::SetKeyRights(HKEY_LOCAL_MACHINE, closed, "D:(A;;KA;;;WD)");
+        EXPECT_EQ(1, Host("uninstall " + Quoted(CacheFolder())));
+        c.release();
 
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
-    EXPECT_FALSE(DirectoryExists(linkFolder));
-    EXPECT_FALSE(DirectoryExists(CacheFolder()));
-    EXPECT_EQ("", finishing::HostBoxes(host));
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSuiteKey);
-}
-
-// An uninstall entry that stays (somebody gave it a sub key): the suite is
-// still listed as installed, so the finish fails; the rest still goes.
-TEST_F(SetupHelperTest, UninstallThatLeavesTheEntryFails) {
-    ASSERT_EQ(0, Host("install " + Quoted(root) + " " + Quoted(CacheFolder())));
-    CreateSuiteKey();
-    const std::string sub = std::string(kEntryKey) + "\\Sub";
-    ASSERT_TRUE(finishing::CreateKeyWithValue(HKEY_LOCAL_MACHINE, sub, "v", "v"));
-
-    EXPECT_EQ(1, Host("uninstall " + Quoted(CacheFolder())));
-
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSuiteKey));
-    EXPECT_FALSE(DirectoryExists(linkFolder));
-    EXPECT_FALSE(DirectoryExists(CacheFolder()));
-    EXPECT_EQ("", finishing::HostBoxes(host));
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey);
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, c.stays));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, c.goes));
+        EXPECT_FALSE(DirectoryExists(linkFolder));
+        EXPECT_FALSE(DirectoryExists(CacheFolder()));
+        EXPECT_EQ("", finishing::HostBoxes(host));
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, c.stays);
+    }
 }
 
 // The cache as the uninstall entry's Setup.exe sees it: the process's
