@@ -14,17 +14,10 @@ template="${WINEPREFIX:?run through tools/test, which prepares the prefix}"
 work="$build/e2e/$scenario"
 rm -rf "$work"
 mkdir -p "$work"
-# The other tests use the template meanwhile: a file of theirs that goes
-# while it is copied is no loss; the machine itself must be whole.
-cp -a "$template" "$work/prefix" 2>"$work/copy.log" || true
-if [ ! -f "$work/prefix/system.reg" ] || [ ! -d "$work/prefix/drive_c/windows/system32" ]; then
-  cat "$work/copy.log" >&2
-  echo "run-e2e: the copy of $template is not a whole prefix" >&2
-  exit 1
-fi
-rm -rf "$work/prefix/drive_c/users/"*/Temp/*
 # shellcheck source=tools/wine-env
 source "$repo/tools/wine-env"
+# The other tests use the template meanwhile.
+wine_env_copy_prefix "$template" "$work/prefix" || exit 1
 wine_env_settings "$work/prefix" "$work/home"
 
 cleanup() {

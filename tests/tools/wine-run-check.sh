@@ -16,7 +16,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp -a "$template" "$WINEPREFIX"
+# shellcheck source=tools/wine-env
+source "$repo/tools/wine-env"
+# The other tests use the template meanwhile.
+wine_env_copy_prefix "$template" "$WINEPREFIX" || exit 1
 unset KORVANE_WINE_SESSION DISPLAY
 
 status=0
