@@ -38,11 +38,6 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
                           folder.c_str(), static_cast<int>(folder.size())) == CSTR_EQUAL;
 }
 
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
-}
-
 // What becomes of an entry of a tree that cannot be deleted now.
 enum class Leftover { Stays, GoesAtRestart };
 
@@ -103,6 +98,11 @@ bool DeleteTree(const std::string& folder, Leftover leftover) {
 }
 
 }  // namespace
+
+std::string WithBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
 
 bool DeleteFolder(const char* dir) {
     if (!dir || !*dir || !IsExistingFolder(dir)) return false;

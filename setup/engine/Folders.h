@@ -2,9 +2,14 @@
 //   DeleteFolder, CopyFolder                    folder delete and copy
 //   LeaveFolder, ScheduleTreeDeletionAtRestart  what lets the cache folder go
 //                                               while Setup runs in it
+//   WithBackslash                               a folder path ending with one
 #pragma once
 
 #include <string>
+
+// folder with a trailing backslash added when it has none (an empty one
+// becomes "\\").
+std::string WithBackslash(std::string folder);
 
 // Deletes a folder with everything in it, for good (not to the recycle bin).
 // A link inside (junction or symbolic link) is removed as a link and never

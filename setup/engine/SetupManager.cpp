@@ -11,6 +11,7 @@
 #include "fileutl/WinFileFind.h"
 #include "platform/Handles.h"
 #include "platform/Seams.h"
+#include "setup/engine/Folders.h"
 #include "setup/engine/Suite.h"
 #include "system/IniAccess.h"
 #include "system/WinRegistry.h"
@@ -119,11 +120,6 @@ bool HasUninstallArgument() {
     }
     LocalFree(args);
     return found;
-}
-
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
 }
 
 std::string DefaultRootPath() {

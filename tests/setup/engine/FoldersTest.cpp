@@ -218,27 +218,24 @@ TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
 }
 
 TEST(LeaveFolder, MovesOutOnlyFromInside) {
+    finishing::CurrentFolderKeeper keepFolder;
     testsupport::TempDir dir;
-    char saved[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, saved);
     const std::string inside = dir / "cache\\Io";
     CreateDirectoryA((dir / "cache").c_str(), nullptr);
     CreateDirectoryA(inside.c_str(), nullptr);
 
     SetCurrentDirectoryA(dir.path().c_str());
     LeaveFolder(dir / "cache\\");
-    char current[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, current);
-    EXPECT_EQ(0, lstrcmpiA((dir.path().substr(0, dir.path().size() - 1)).c_str(), current)) << current;
+    std::string current = finishing::CurrentFolder();
+    EXPECT_EQ(0, lstrcmpiA((dir.path().substr(0, dir.path().size() - 1)).c_str(), current.c_str())) << current;
 
     SetCurrentDirectoryA(inside.c_str());
     LeaveFolder(dir / "CACHE\\");
-    GetCurrentDirectoryA(MAX_PATH, current);
+    current = finishing::CurrentFolder();
     char system[MAX_PATH] = {};
     GetSystemDirectoryA(system, MAX_PATH);
-    EXPECT_EQ(0, lstrcmpiA(system, current)) << current;
+    EXPECT_EQ(0, lstrcmpiA(system, current.c_str())) << current;
     EXPECT_TRUE(RemoveDirectoryA(inside.c_str())) << "the folder is no longer in use";
-    SetCurrentDirectoryA(saved);
 }
 
 }  // namespace
