@@ -286,10 +286,21 @@ TEST(SelectionTest, RequiredSpaceIsTheCoreAndTheCheckedEntries) {
     EXPECT_EQ(L"112.5 MB", form->RequiredSizeLabel->Caption());
     EXPECT_TRUE(form->InstallButton->Enabled());
     EXPECT_FALSE(form->AllChecked());
-    form->SelectAllClick(nullptr);
+    // The drive is the machine's: other programs (other tests) change its
+    // free space at any time. The label is compared with a reading that
+    // held still around the update, read again as long as it did not.
+    const std::string root = form->SetupManager()->GetRootPath();
+    bool still = false;
+    for (int attempt = 0; attempt < 50 && !still; ++attempt) {
+        const std::wstring before = AvailableSpaceText(FreeBytesOnRootOf(root));
+        form->SelectAllClick(nullptr);
+        const std::wstring after = AvailableSpaceText(FreeBytesOnRootOf(root));
+        if (before != after) continue;
+        still = true;
+        EXPECT_EQ(before, form->AvailableSizeLabel->Caption());
+    }
+    EXPECT_TRUE(still) << "the drive's free space changed during each of 50 updates";
     EXPECT_TRUE(form->AllChecked());
-    EXPECT_EQ(AvailableSpaceText(FreeBytesOnRootOf(form->SetupManager()->GetRootPath())),
-              form->AvailableSizeLabel->Caption());
 }
 
 TEST(SelectionTest, InstalledSuiteKeepsItsFolder) {
