@@ -142,3 +142,27 @@ bool ScheduleTreeDeletionAtRestart(const std::string& folder) {
     if (folder.empty() || !IsExistingFolder(folder.c_str())) return true;
     return DeleteTree(folder, Leftover::GoesAtRestart);
 }
+
+bool EmptyFolder(const char* dir) {
+    if (!dir || !*dir || !IsExistingFolder(dir)) return false;
+    const std::string folder = WithBackslash(dir);
+    std::vector<std::string> names;
+    {
+        tessa::WinDirTraverser walker;
+        walker.Open(folder.c_str(), false);
+        for (; !walker.IsDone(); walker.Next()) {
+            const char* name = walker.GetFindData()->cFileName;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.push_back(folder + name);
+        }
+    }
+    bool ok = true;
+    for (const std::string& path : names) {
+        if (IsExistingFolder(path.c_str())) {
+            ok = DeleteTree(path, Leftover::Stays) && ok;
+        } else {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ok = DeleteFileA(path.c_str()) && ok;
+        }
+    }
+    return ok;
+}

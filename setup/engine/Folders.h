@@ -17,6 +17,9 @@ std::string WithBackslash(std::string folder);
 // only the link. False for a null, empty or missing folder (nothing is
 // done), and whenever the folder is still there afterwards.
 bool DeleteFolder(const char* dir);
+// Deletes everything inside the folder and leaves the folder; false when
+// anything stays or the folder is missing.
+bool EmptyFolder(const char* dir);
 // Copies the contents of folder src, sub folders included, into folder dst.
 bool CopyFolder(const char* src, const char* dst);
 

@@ -1,11 +1,12 @@
 #include "setup/engine/RegUnInstall.h"
 
 #include <windows.h>
-#include <dbghelp.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include "platform/Handles.h"
+#include "setup/engine/CacheFolder.h"
+#include "setup/engine/Folders.h"
 #include "system/Helper.h"
 #include "system/WinRegistry.h"
 
@@ -52,7 +53,10 @@ bool CRegUnInstall::Register() {
     tessa::RegAccessor entry;
     if (!entry.Open(HKEY_LOCAL_MACHINE, EntryKeyPath().c_str(), true)) return false;
 
+    // An entry naming a folder that is not there, or that any user could
+    // change, would have an administrator start whatever somebody put there.
     const std::string cacheFolder = GetSuiteDataFolder();
+    if (cacheFolder.empty()) return false;
     const std::string uninstallString = "\"" + cacheFolder + "Setup.exe\" -u";
     const std::string displayIcon = cacheFolder + "Setup.ico";
     const std::string version = ToAnsi(ReadVersionIni(L"common", L"version"));
@@ -84,9 +88,9 @@ bool CRegUnInstall::Unregister() {
 std::string CRegUnInstall::GetSuiteDataFolder() {
     char common[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathA(nullptr, common, CSIDL_COMMON_APPDATA, FALSE)) return std::string();
-    std::string folder = common;
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    folder += kSuiteDataFolder;
-    MakeSureDirectoryPathExists(folder.c_str());
-    return folder;
+    const std::string base = WithBackslash(common);
+    // Setup.exe runs from here with administrator rights: a folder that an
+    // ordinary user could change, or put a link in the place of, is no cache.
+    if (!MakeAdminOnlyFolderPath(base, kSuiteDataFolder)) return std::string();
+    return base + kSuiteDataFolder;
 }

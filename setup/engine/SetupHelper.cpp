@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Handles.h"
+#include "setup/engine/CacheFolder.h"
 #include "setup/engine/Folders.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/ShortCut.h"
@@ -49,8 +50,10 @@ bool CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
 }
 
 bool CSetupHelper::UninstallComplete(std::string cacheDir) {
+    // The entry that stays names the cache's Setup.exe: the suite must stay
+    // removable through the list of installed programs.
     const bool removed = RemoveRegistration();
-    DeleteCacheFolder(cacheDir);
+    if (removed) DeleteCacheFolder(cacheDir);
     return removed;
 }
 
@@ -62,7 +65,7 @@ bool CSetupHelper::RemoveRegistration() {
 }
 
 bool CSetupHelper::CopySetupFiles(std::string cacheDir) {
-    return CopyFolder(suite::ProgramFolderAnsi().c_str(), cacheDir.c_str());
+    return CopyIntoCache(suite::ProgramFolderAnsi(), cacheDir);
 }
 
 void CSetupHelper::DeleteCacheFolder(std::string cacheDir) {

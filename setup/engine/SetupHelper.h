@@ -25,14 +25,17 @@ public:
     // when the copy or the entry failed: the suite then cannot be removed
     // through the list of installed programs.
     bool InstallComplete(std::string rootDir, std::string cacheDir);
-    // RemoveRegistration, then DeleteCacheFolder; likewise. False when the
+    // RemoveRegistration, then, only when it went, DeleteCacheFolder: an
+    // entry that stays still names the cache's Setup.exe. False when the
     // entry or the suite key stays.
     bool UninstallComplete(std::string cacheDir);
     // Links, uninstall entry, suite registry key; false when the entry or
     // the key stays.
     bool RemoveRegistration();
 
-    // The running program's folder, contents and sub folders, into cacheDir.
+    // The running program's folder, contents and sub folders, into cacheDir,
+    // which holds nothing else afterwards and only administrators may change
+    // (CopyIntoCache). False when that could not be made so.
     bool CopySetupFiles(std::string cacheDir);
     // Leaves the folder when it holds the process's current folder, deletes
     // what can go now and schedules what stays (the running Setup.exe, when

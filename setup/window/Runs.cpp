@@ -219,7 +219,9 @@ int SetupRun::UninstallSelected(bool allChecked) {
         succeeded = finishing_.UninstallComplete(cache);
         // The cache is the program's own folder on the usual route: its
         // language files and the package setup program are still needed.
-        cacheToRemove_ = cache;
+        // It goes only with the registration: an entry that stays names the
+        // cache's Setup.exe.
+        if (succeeded) cacheToRemove_ = cache;
     }
     Complete(succeeded);
     return 0;

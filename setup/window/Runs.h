@@ -105,8 +105,9 @@ public:
     // them stays. The cache folder is not touched here: the rest of the run
     // (the boxes' texts, the package setup program) may still need it.
     virtual bool UninstallComplete(const std::string& cache) = 0;
-    // The cache folder, once nothing of the run needs it any more; cache may
-    // be empty (there is no data folder), which then does nothing.
+    // The cache folder, once nothing of the run needs it any more, and only
+    // after UninstallComplete reported success; cache may be empty (there is
+    // no data folder), which then does nothing.
     virtual void RemoveCacheFolder(const std::string& cache) = 0;
 };
 

@@ -26,11 +26,15 @@ BOOL RealInitiateSystemShutdownA(char* machine, char* message, DWORD timeout,
 }
 
 BOOL RealTrackMouseEvent(TRACKMOUSEEVENT* event) { return ::TrackMouseEvent(event); }
+DWORD RealSetSecurityInfo(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner,
+                          PSID group, PACL dacl, PACL sacl) {
+    return ::SetSecurityInfo(object, type, what, owner, group, dacl, sacl);
+}
 
 const Seams kDefaults = {
     RealMessageBoxA,        RealMessageBoxW,        RealSleep,
     RealWaitForSingleObject, RealExit,              RealOutputDebugStringA,
-    RealOutputDebugStringW, RealInitiateSystemShutdownA, RealTrackMouseEvent,
+    RealOutputDebugStringW, RealInitiateSystemShutdownA, RealTrackMouseEvent, RealSetSecurityInfo,
 };
 
 }  // namespace

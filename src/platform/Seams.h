@@ -1,12 +1,15 @@
 // The few calls that block on a person, stop the process, change the machine
 // or wait for minutes go through this table, so that a test can replace them.
 // So does the mouse tracking request: on a hidden window Wine arms nothing
-// that TME_QUERY could show, so tests read what was asked instead.
+// that TME_QUERY could show, so tests read what was asked instead; and the
+// setting of an object's owner and access list, which Wine does not keep
+// for folders, so tests read the rights that were asked for.
 // The defaults are the real calls; production code behaves the same whether
 // or not anything is replaced.
 #pragma once
 
 #include <windows.h>
+#include <aclapi.h>
 
 namespace platform {
 
@@ -22,6 +25,8 @@ struct Seams {
     BOOL (*initiateSystemShutdownA)(char* machine, char* message, DWORD timeout,
                                     BOOL forceAppsClosed, BOOL rebootAfterShutdown);
     BOOL (*trackMouseEvent)(TRACKMOUSEEVENT* event);
+    DWORD (*setSecurityInfo)(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner,
+                             PSID group, PACL dacl, PACL sacl);
 };
 
 // The process-wide table.
@@ -61,5 +66,10 @@ inline BOOL RequestSystemShutdownA(char* machine, char* message, DWORD timeout,
 }
 
 inline BOOL TrackMouse(TRACKMOUSEEVENT* event) { return seams().trackMouseEvent(event); }
+
+inline DWORD SetObjectSecurity(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner,
+                               PSID group, PACL dacl, PACL sacl) {
+    return seams().setSecurityInfo(object, type, what, owner, group, dacl, sacl);
+}
 
 }  // namespace platform

@@ -125,7 +125,14 @@ int RunAndWait(const std::string& commandLine, const std::string& workingDir, DW
                      static_cast<unsigned long>(GetLastError()));
         return -1;
     }
-    CloseHandle(process.hThread);
+    if (process.hThread) CloseHandle(process.hThread);
+    // Wine starts a program of the host (Z:\bin\ln) without a handle to it.
+    // Handle 0 given to TerminateProcess would end this process instead.
+    if (!process.hProcess) {
+        std::fprintf(stderr, "RunAndWait: %s started without a process handle; not waited for\n",
+                     commandLine.c_str());
+        return -1;
+    }
     int result = -1;
     if (::WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
         DWORD code = 0;

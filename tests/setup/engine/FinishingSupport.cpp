@@ -239,6 +239,14 @@ std::string UnixPath(const std::string& path) {
     return result;
 }
 
+// Runs a program of the host through Wine's start.exe, a Windows process of
+// its own: a host program started from this process directly has been seen
+// to end this process, with code 0, half-way through its tests. The host
+// program itself runs on its own; callers wait for its effect.
+void RunHostCommand(const std::string& command) {
+    testsupport::RunAndWait("start.exe /unix " + command, "", 10000);
+}
+
 // Wine refuses reparse data (error 50); it shows a link of the host's file
 // system as a directory reparse point.
 bool MakeDirectoryLink(const std::string& link, const std::string& target) {
@@ -266,7 +274,7 @@ bool MakeDirectoryLink(const std::string& link, const std::string& target) {
     const std::string unixTarget = UnixPath(target);
     const std::string unixLink = UnixPath(link);
     if (unixTarget.empty() || unixLink.empty()) return false;
-    testsupport::RunAndWait("Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"", "", 10000);
+    RunHostCommand("/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"");
     for (int i = 0; i < 250; ++i) {
         const DWORD attributes = GetFileAttributesA(link.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
@@ -278,7 +286,10 @@ bool MakeDirectoryLink(const std::string& link, const std::string& target) {
 void RemoveLeftLink(const std::string& link) {
     if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveDirectoryA(link.c_str())) return;
     const std::string unixLink = UnixPath(link);
-    if (!unixLink.empty()) testsupport::RunAndWait("Z:\\bin\\rm -f \"" + unixLink + "\"", "", 10000);
+    if (unixLink.empty()) return;
+    // The host's program runs on its own: wait until the link is gone.
+    RunHostCommand("/bin/rm -f \"" + unixLink + "\"");
+    for (int i = 0; i < 250 && GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
 }
 
 }  // namespace finishing

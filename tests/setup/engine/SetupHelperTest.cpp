@@ -138,7 +138,8 @@ TEST_F(SetupHelperTest, UninstallWithoutSuiteKeyStillRemovesTheRest) {
 }
 
 // A key of the registration that stays makes the finish fail, here as the
-// host's exit code, and every other part still goes:
+// host's exit code; the links and the other key still go, the cache folder
+// stays with the Setup.exe that an entry still names:
 // - a suite key whose sub key has a sub key of its own that cannot be read;
 // - an uninstall entry that somebody gave a sub key: the suite would still
 //   be listed as installed.
@@ -171,7 +172,7 @@ TEST_F(SetupHelperTest, UninstallThatLeavesARegistrationKeyFails) {
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, c.stays));
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, c.goes));
         EXPECT_FALSE(DirectoryExists(linkFolder));
-        EXPECT_FALSE(DirectoryExists(CacheFolder()));
+        EXPECT_TRUE(FileExists(CacheFolder() + "EngineHost.exe"));
         EXPECT_EQ("", finishing::HostBoxes(host));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, c.stays);
     }

@@ -16,6 +16,8 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "setup/engine/RegUnInstall.h"
+#include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
 #include "setup/window/Runs.h"
 #include "support/TestSupport.h"
@@ -359,7 +361,8 @@ TEST_F(RunTest, NoCoreRecordNoCoreStep) {
 
 // A finishing step that fails makes the run report failure, so that the
 // completion message does not claim success: the install's copy or entry,
-// the uninstall's registration; the cache folder still goes afterwards.
+// the uninstall's registration. The cache folder goes only when the
+// registration went: the entry that stays names the cache's Setup.exe.
 TEST_F(RunTest, FailedFinishingIsReportedAsFailure) {
     struct Case {
         const char* what;
@@ -381,7 +384,7 @@ TEST_F(RunTest, FailedFinishingIsReportedAsFailure) {
         SetupRun run = MakeRun(c.mode);
         if (c.mode.uninstall) {
             run.UninstallSelected(true);
-            EXPECT_EQ("remove cache " + GetSuiteDataFolder(), finishing.calls.back());
+            EXPECT_EQ((c.finishes ? "remove cache " : "uninstall ") + GetSuiteDataFolder(), finishing.calls.back());
         } else {
             run.InstallSelected();
         }
@@ -421,6 +424,60 @@ TEST_F(RunTest, CacheFolderGoesAfterTheReportAndThePackageSetup) {
     ASSERT_EQ(2u, check.calls.size());
     EXPECT_EQ("remove cache " + GetSuiteDataFolder(), check.calls[1]);
     EXPECT_TRUE(check.packageRanBefore);
+}
+
+// The engine's uninstall finish and the window's, which splits it around the
+// completion report, take the same steps on the real machine: the
+// registration first, then the cache folder, and the cache only when the
+// registration went, so that an entry that stays still names a Setup.exe.
+TEST_F(RunTest, BothUninstallFinishesKeepTheCacheWhileTheEntryStays) {
+    const std::string entryKey =
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
+    struct Case {
+        const char* what;
+        bool window;       // the window's run, else CSetupHelper::UninstallComplete
+        bool entryStays;  // somebody gave the entry a sub key of its own
+    };
+    const Case cases[] = {
+        {"engine, entry goes", false, false},
+        {"engine, entry stays", false, true},
+        {"window, entry goes", true, false},
+        {"window, entry stays", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        Register({{"Skylet", "Skylet", "ResponseFile=delete\r\n"}}, false);
+        const std::string cache = GetSuiteDataFolder();
+        ASSERT_FALSE(cache.empty());
+        ASSERT_TRUE(testsupport::WriteFileBytes(cache + "Setup.exe", "cached"));
+        CSetupHelper helper;
+        ASSERT_TRUE(CRegUnInstall().Register());
+        HKEY sub = nullptr;
+        if (c.entryStays) {
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, (entryKey + "\\Sub").c_str(), 0, nullptr, 0,
+                                                     KEY_ALL_ACCESS, nullptr, &sub, nullptr));
+            RegCloseKey(sub);
+        }
+
+        if (c.window) {
+            HelperFinishing real(helper);
+            SetupRun run(view, *manager, real, kUninstall);
+            run.UninstallSelected(true);
+            EXPECT_EQ(c.entryStays ? "complete failed" : "complete ok", view.log.back());
+        } else {
+            EXPECT_EQ(!c.entryStays, helper.UninstallComplete(cache));
+        }
+
+        HKEY entry = nullptr;
+        const bool entryThere = RegOpenKeyExA(HKEY_LOCAL_MACHINE, entryKey.c_str(), 0, KEY_READ, &entry) == ERROR_SUCCESS;
+        if (entry) RegCloseKey(entry);
+        EXPECT_EQ(c.entryStays, entryThere);
+        EXPECT_EQ(c.entryStays, testsupport::FileExists(cache + "Setup.exe"));
+        EXPECT_FALSE(SuiteSubKeyExists("Skylet"));
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, entryKey.c_str());
+        RemoveSuiteDataFolder();
+    }
 }
 
 // The window's check of the progress step, in the window's words.
