@@ -138,12 +138,13 @@ Entry OpenEntry(const std::wstring& path) {
         return entry;
     }
     BY_HANDLE_FILE_INFORMATION information = {};
-    if (GetFileInformationByHandle(entry.handle.get(), &information)) {
-        entry.attributes = information.dwFileAttributes;
-        entry.finalPath = FinalPath(entry.handle.get());
-    }
-    if (entry.finalPath.empty()) {
-        entry.error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
+    const bool known = GetFileInformationByHandle(entry.handle.get(), &information) != FALSE;
+    entry.attributes = information.dwFileAttributes;
+    // A link is known by its attributes; anything else also by where it lies.
+    const bool link = known && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (known && !link) entry.finalPath = FinalPath(entry.handle.get());
+    if (!known || (!link && entry.finalPath.empty())) {
+        entry.error = ERROR_GEN_FAILURE;
         entry.handle.reset();
     }
     return entry;
