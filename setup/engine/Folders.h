@@ -46,8 +46,9 @@ void LeaveFolder(const std::string& folder);
 // Deletes what it can of the folder as DeleteFolder does, and schedules
 // everything that stays, contents before their folders, for deletion at the
 // next restart; nothing reached through a link is scheduled. True for an
-// empty path and for a missing folder; false for a refused path (nothing is
-// done) and when something could be neither deleted nor scheduled.
+// empty path and for a missing folder (or a path that names a file, which
+// is left alone); false for a refused path (nothing is done) and when
+// something could be neither deleted nor scheduled.
 bool ScheduleTreeDeletionAtRestart(const std::string& folder);
 
 // Tests: called with a folder's path once its contents are listed, before
