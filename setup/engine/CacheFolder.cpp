@@ -204,7 +204,9 @@ bool MakeAdminOnlyFolder(const std::string& folder) {
                                                    nullptr) == ERROR_SUCCESS;
             case Opened::Link:
                 handle.reset();
-                if (!RemoveDirectoryW(path.c_str()) && !DeleteFileW(path.c_str())) return false;
+                // Removed as a link, never through it (where the system
+                // cannot do that, the link stays and this fails).
+                if (!DeleteFolder(folder.c_str())) return false;
                 break;
             case Opened::Other:
             case Opened::Failed:

@@ -3,16 +3,21 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
-#include "fileutl/WinFileFind.h"
+#include "platform/Handles.h"
 
 namespace {
+
+using platform::KernelHandle;
 
 constexpr int kPathBufferSize = MAX_PATH;  // 260 characters with the terminator
 
 constexpr FILEOP_FLAGS kCopyFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+
+FolderListedHook folderListedHook = nullptr;
 
 bool IsExistingFolder(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
@@ -38,63 +43,254 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
                           folder.c_str(), static_cast<int>(folder.size())) == CSTR_EQUAL;
 }
 
+// ---- the tree delete
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+std::wstring Widen(const char* text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 1) return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length) != length) return std::wstring();
+    wide.resize(static_cast<size_t>(length) - 1);
+    return wide;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return std::wstring();
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) return std::wstring();
+    full.resize(length);
+    return full;
+}
+
+// The folder a caller named, absolute, with "." and ".." resolved and
+// without trailing backslashes; empty when the path is refused: relative
+// ones (also "\x" and "C:x", which depend on the current folder), drive and
+// share roots, and device or "\\?\" paths, which no caller passes.
+std::wstring TreeRoot(const char* dir) {
+    if (!dir || !*dir) return std::wstring();
+    const std::wstring given = Widen(dir);
+    const bool onDrive = given.size() >= 3 && given[1] == L':' && IsSeparator(given[2]);
+    const bool onShare = given.size() >= 2 && IsSeparator(given[0]) && IsSeparator(given[1]);
+    if (!onDrive && !onShare) return std::wstring();
+    if (onShare && given.size() >= 3 && (given[2] == L'?' || given[2] == L'.')) return std::wstring();
+    std::wstring root = FullPath(given);
+    while (!root.empty() && root.back() == L'\\') root.pop_back();
+    if (onDrive) return root.size() > 2 ? root : std::wstring();
+    // "\\server\share\folder": a third name past the two leading backslashes.
+    const size_t share = root.find(L'\\', 2);
+    const size_t folder = share == std::wstring::npos ? share : root.find(L'\\', share + 1);
+    return folder != std::wstring::npos && folder + 1 < root.size() ? root : std::wstring();
+}
+
+// The path the file system gives the handle's object, without "\\?\".
+std::wstring FinalPath(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+    if (length >= path.size()) {  // too small: the size needed, terminator included
+        path.assign(length, L'\0');
+        length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+        if (length >= path.size()) return std::wstring();
+    }
+    path.resize(length);
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
+    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+    return path;
+}
+
+// An entry as it is at the moment of acting: opened as itself (a link is
+// not followed), held without sharing delete so that it cannot be renamed
+// or swapped while it is open.
+struct Entry {
+    KernelHandle handle;
+    bool deletable = false;  // opened with delete access
+    DWORD attributes = 0;
+    std::wstring finalPath;
+    DWORD error = ERROR_SUCCESS;  // why it could not be opened
+};
+
+Entry OpenEntry(const std::wstring& path) {
+    constexpr DWORD kAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+    constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    Entry entry;
+    entry.deletable = true;
+    entry.handle.reset(CreateFileW(path.c_str(), kAccess | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, kFlags, nullptr));
+    if (!entry.handle && GetLastError() == ERROR_SHARING_VIOLATION) {
+        // Another program holds it without sharing delete (a folder that is
+        // its current folder): its contents can still go now.
+        entry.deletable = false;
+        entry.handle.reset(CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, kFlags, nullptr));
+    }
+    if (!entry.handle) {
+        entry.error = GetLastError();
+        return entry;
+    }
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const bool known = GetFileInformationByHandle(entry.handle.get(), &information) != FALSE;
+    entry.attributes = information.dwFileAttributes;
+    // A link is known by its attributes; anything else also by where it lies.
+    const bool link = known && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (known && !link) entry.finalPath = FinalPath(entry.handle.get());
+    if (!known || (!link && entry.finalPath.empty())) {
+        entry.error = ERROR_GEN_FAILURE;
+        entry.handle.reset();
+    }
+    return entry;
+}
+
+// What an opened entry turned out to be.
+enum class Kind {
+    Gone,       // not there any more
+    Unopened,   // there, but it could not be opened and checked
+    Link,       // the handle holds the link itself
+    Elsewhere,  // the open went through a link (Wine follows links on every
+                // open): the handle holds the link's target, never touched
+    Folder,
+    File,
+};
+
+Kind KindOf(const Entry& entry, const std::wstring& expectedFinalPath) {
+    if (!entry.handle) return IsGone(entry.error) ? Kind::Gone : Kind::Unopened;
+    if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Kind::Link;
+    if (!SamePath(entry.finalPath, expectedFinalPath)) return Kind::Elsewhere;
+    return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
+}
+
 // What becomes of an entry of a tree that cannot be deleted now.
 enum class Leftover { Stays, GoesAtRestart };
 
-bool RemoveEntry(const std::string& path, bool folder, Leftover leftover) {
-    if (folder ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str())) return true;
+// The restart carries scheduled deletions out in the order they were
+// recorded: contents are always recorded before their folder.
+bool LeaveBehind(const std::wstring& path, Leftover leftover) {
     return leftover == Leftover::GoesAtRestart &&
-           MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+           MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
-struct TreeEntry {
-    std::string path;
-    bool folder;
-    bool link;  // a junction or symbolic link: its target lies elsewhere
-};
+bool MarkForDeletion(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
 
-// The contents of folder (ending with a backslash) first, then the folder
-// itself: the restart carries scheduled deletions out in the order they were
-// recorded. A link is removed as itself and never entered: the delete runs
-// with administrator rights and must not reach what the link points to.
-bool DeleteContentsAndFolder(const std::string& folder, Leftover leftover) {
+// Deletes what the handle holds (it goes when the handle closes); a
+// read-only one is made writable first. Only ever called with the entry
+// itself, so no link's target has its attributes changed.
+bool DeleteThroughHandle(const Entry& entry) {
+    if (!entry.deletable) return false;
+    if (MarkForDeletion(entry.handle.get())) return true;
+    if (!(entry.attributes & FILE_ATTRIBUTE_READONLY) || GetLastError() != ERROR_ACCESS_DENIED) return false;
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic = {};  // times of zero are left as they are
+    basic.FileAttributes = entry.attributes & kSettable;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(entry.handle.get(), FileBasicInfo, &basic, sizeof(basic)) &&
+           MarkForDeletion(entry.handle.get());
+}
+
+bool RemoveOpened(Entry& entry, const std::wstring& path, Leftover leftover) {
+    const bool deleted = DeleteThroughHandle(entry);
+    entry.handle.reset();
+    return deleted || LeaveBehind(path, leftover);
+}
+
+// The names in the folder the handle holds, "." and ".." left out; false
+// when the folder cannot be read to its end.
+bool ListFolder(HANDLE folder, std::vector<std::wstring>& names) {
+    constexpr size_t kListingBytes = 16384;
+    std::vector<ULONGLONG> buffer(kListingBytes / sizeof(ULONGLONG));  // aligned as the entries need
+    const BYTE* const bytes = reinterpret_cast<const BYTE*>(buffer.data());
+    constexpr size_t kNameOffset = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.data(), kListingBytes)) {
+            return GetLastError() == ERROR_NO_MORE_FILES;
+        }
+        for (size_t offset = 0;;) {
+            if (offset + kNameOffset > kListingBytes) return false;
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + offset);
+            if (offset + kNameOffset + entry->FileNameLength > kListingBytes) return false;
+            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") names.push_back(std::move(name));
+            if (entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+}
+
+bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath, Leftover leftover);
+
+// Removes everything in the folder that entry holds open. A listing that
+// fails is a failure, never an empty folder.
+bool RemoveContents(const Entry& folder, const std::wstring& path, Leftover leftover) {
+    std::vector<std::wstring> names;
+    if (!ListFolder(folder.handle.get(), names)) return false;
+    if (folderListedHook) folderListedHook(path);
     bool ok = true;
-    std::vector<TreeEntry> entries;
-    {
-        tessa::WinDirTraverser walker;
-        walker.Open(folder.c_str(), false);
-        for (; !walker.IsDone(); walker.Next()) {
-            const WIN32_FIND_DATAA& entry = *walker.GetFindData();
-            if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
-            entries.push_back({folder + entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                               (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-        }
-    }  // the search is closed: an open one keeps the folder from going
-    for (const TreeEntry& entry : entries) {
-        if (entry.link) {
-            ok = RemoveEntry(entry.path, entry.folder, leftover) && ok;
-        } else if (entry.folder) {
-            ok = DeleteContentsAndFolder(entry.path + "\\", leftover) && ok;
-        } else {
-            SetFileAttributesA(entry.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ok = RemoveEntry(entry.path, false, leftover) && ok;
-        }
+    for (const std::wstring& name : names) {
+        ok = RemoveEntry(path + L"\\" + name, folder.finalPath + L"\\" + name, leftover) && ok;
     }
-    std::string self = folder;
-    self.pop_back();
-    return RemoveEntry(self, true, leftover) && ok;
+    return ok;
 }
 
-// The one tree delete of the engine, for an existing folder with or without
-// a trailing backslash; a folder that is itself a link loses only the link.
-bool DeleteTree(const std::string& folder, Leftover leftover) {
-    std::string self = folder;
-    if (!self.empty() && self.back() == '\\') self.pop_back();
-    const DWORD attributes = GetFileAttributesA(self.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        return RemoveEntry(self, true, leftover);
+// An entry that the listing of its folder named; the folder is held open,
+// so the entry's path leads where the listing saw it.
+bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath, Leftover leftover) {
+    Entry entry = OpenEntry(path);
+    switch (KindOf(entry, expectedFinalPath)) {
+        case Kind::Gone:
+            return true;
+        case Kind::Unopened:
+        case Kind::Elsewhere:
+            entry.handle.reset();
+            return LeaveBehind(path, leftover);
+        case Kind::Link:
+        case Kind::File:
+            return RemoveOpened(entry, path, leftover);
+        case Kind::Folder: {
+            const bool contentsGone = RemoveContents(entry, path, leftover);
+            return RemoveOpened(entry, path, leftover) && contentsGone;
+        }
     }
-    return DeleteContentsAndFolder(self + "\\", leftover);
+    return false;
+}
+
+enum class Outcome { Refused, Missing, NotAFolder, Done, Failed };
+
+// The one tree delete of the engine; keepRoot leaves the named folder
+// itself (and refuses one that is a link).
+Outcome DeleteTree(const char* dir, Leftover leftover, bool keepRoot) {
+    const std::wstring root = TreeRoot(dir);
+    if (root.empty()) return Outcome::Refused;
+    // Wine shows a link as a reparse point here, though it follows it on
+    // every open.
+    const DWORD seen = GetFileAttributesW(root.c_str());
+    if (seen == INVALID_FILE_ATTRIBUTES) return IsGone(GetLastError()) ? Outcome::Missing : Outcome::Failed;
+    if (!(seen & FILE_ATTRIBUTE_DIRECTORY)) return Outcome::NotAFolder;
+    Entry entry = OpenEntry(root);
+    const Kind kind = KindOf(entry, (seen & FILE_ATTRIBUTE_REPARSE_POINT) ? std::wstring() : entry.finalPath);
+    if (kind == Kind::Gone) return Outcome::Missing;
+    if (kind == Kind::File) return Outcome::NotAFolder;
+    if (kind == Kind::Unopened || (keepRoot && kind != Kind::Folder)) return Outcome::Failed;
+    if (kind == Kind::Elsewhere) {
+        entry.handle.reset();
+        return LeaveBehind(root, leftover) ? Outcome::Done : Outcome::Failed;
+    }
+    if (kind == Kind::Link) return RemoveOpened(entry, root, leftover) ? Outcome::Done : Outcome::Failed;
+    const bool contentsGone = RemoveContents(entry, root, leftover);
+    if (keepRoot) return contentsGone ? Outcome::Done : Outcome::Failed;
+    return RemoveOpened(entry, root, leftover) && contentsGone ? Outcome::Done : Outcome::Failed;
 }
 
 }  // namespace
@@ -104,10 +300,9 @@ std::string WithBackslash(std::string folder) {
     return folder;
 }
 
-bool DeleteFolder(const char* dir) {
-    if (!dir || !*dir || !IsExistingFolder(dir)) return false;
-    return DeleteTree(dir, Leftover::Stays);
-}
+bool DeleteFolder(const char* dir) { return DeleteTree(dir, Leftover::Stays, false) == Outcome::Done; }
+
+bool EmptyFolder(const char* dir) { return DeleteTree(dir, Leftover::Stays, true) == Outcome::Done; }
 
 bool CopyFolder(const char* src, const char* dst) {
     if (!src || !*src || !dst) return false;
@@ -139,30 +334,13 @@ void LeaveFolder(const std::string& folder) {
 }
 
 bool ScheduleTreeDeletionAtRestart(const std::string& folder) {
-    if (folder.empty() || !IsExistingFolder(folder.c_str())) return true;
-    return DeleteTree(folder, Leftover::GoesAtRestart);
+    if (folder.empty()) return true;
+    const Outcome outcome = DeleteTree(folder.c_str(), Leftover::GoesAtRestart, false);
+    return outcome == Outcome::Done || outcome == Outcome::Missing || outcome == Outcome::NotAFolder;
 }
 
-bool EmptyFolder(const char* dir) {
-    if (!dir || !*dir || !IsExistingFolder(dir)) return false;
-    const std::string folder = WithBackslash(dir);
-    std::vector<std::string> names;
-    {
-        tessa::WinDirTraverser walker;
-        walker.Open(folder.c_str(), false);
-        for (; !walker.IsDone(); walker.Next()) {
-            const char* name = walker.GetFindData()->cFileName;
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.push_back(folder + name);
-        }
-    }
-    bool ok = true;
-    for (const std::string& path : names) {
-        if (IsExistingFolder(path.c_str())) {
-            ok = DeleteTree(path, Leftover::Stays) && ok;
-        } else {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ok = DeleteFileA(path.c_str()) && ok;
-        }
-    }
-    return ok;
+ScopedFolderListedHook::ScopedFolderListedHook(FolderListedHook hook) : previous_(folderListedHook) {
+    folderListedHook = hook;
 }
+
+ScopedFolderListedHook::~ScopedFolderListedHook() { folderListedHook = previous_; }

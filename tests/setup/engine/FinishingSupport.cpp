@@ -187,37 +187,83 @@ std::string SpecialFolder(int csidl) {
     return path;
 }
 
-std::vector<std::string> PendingDeletions() {
-    std::vector<std::string> paths;
+const wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t kPendingRenamesValue[] = L"PendingFileRenameOperations";
+
+PendingRenames ReadPendingRenames() {
+    PendingRenames value;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS) {
-        return paths;
-    }
-    DWORD size = 0;
-    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-        size > 0) {
-        std::wstring data(size / sizeof(wchar_t) + 2, L'\0');
-        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]),
-                         &size);
-        // Pairs of source and target; an empty target deletes the source.
-        std::vector<std::wstring> items;
-        size_t start = 0;
-        const size_t end = size / sizeof(wchar_t);
-        while (start < end) {
-            const size_t stop = data.find(L'\0', start);
-            items.push_back(data.substr(start, stop - start));
-            start = stop + 1;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return value;
+    // The value may grow between the two calls (another program schedules).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        DWORD size = static_cast<DWORD>(value.bytes.size());
+        const LONG status = RegQueryValueExW(key, kPendingRenamesValue, nullptr, &value.type,
+                                             value.bytes.empty() ? nullptr : value.bytes.data(), &size);
+        if (status == ERROR_FILE_NOT_FOUND) {
+            value.readable = true;
+            value.type = 0;
+            value.bytes.clear();
+            break;
         }
-        for (size_t i = 0; i + 1 < items.size(); i += 2) {
-            if (items[i + 1].empty() && !items[i].empty()) {
-                std::wstring path = items[i];
-                if (path.compare(0, 4, L"\\??\\") == 0) path.erase(0, 4);
-                paths.push_back(testsupport::Narrow(path));
-            }
+        if (status == ERROR_SUCCESS && (size <= value.bytes.size() || size == 0)) {
+            value.readable = true;
+            value.present = true;
+            value.bytes.resize(size);
+            break;
         }
+        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) break;
+        value.bytes.resize(size);
     }
     RegCloseKey(key);
+    return value;
+}
+
+bool WritePendingRenames(const PendingRenames& value) {
+    if (!value.readable) return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
+    LONG status = ERROR_SUCCESS;
+    if (value.present) {
+        status = RegSetValueExW(key, kPendingRenamesValue, 0, value.type, value.bytes.data(),
+                                static_cast<DWORD>(value.bytes.size()));
+    } else {
+        status = RegDeleteValueW(key, kPendingRenamesValue);
+        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+PendingRenamesKeeper::PendingRenamesKeeper() : saved_(ReadPendingRenames()) {}
+PendingRenamesKeeper::~PendingRenamesKeeper() { WritePendingRenames(saved_); }
+
+std::vector<std::wstring> PendingDeletionsWide() {
+    std::vector<std::wstring> paths;
+    const PendingRenames value = ReadPendingRenames();
+    if (!value.present) return paths;
+    // Pairs of source and target, each ended by a NUL; an empty target
+    // deletes the source.
+    const std::wstring data(reinterpret_cast<const wchar_t*>(value.bytes.data()), value.bytes.size() / sizeof(wchar_t));
+    std::vector<std::wstring> items;
+    for (size_t start = 0; start < data.size();) {
+        size_t stop = data.find(L'\0', start);
+        if (stop == std::wstring::npos) stop = data.size();
+        items.push_back(data.substr(start, stop - start));
+        start = stop + 1;
+    }
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        if (items[i + 1].empty() && !items[i].empty()) {
+            std::wstring path = items[i];
+            if (path.compare(0, 4, L"\\??\\") == 0) path.erase(0, 4);
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+std::vector<std::string> PendingDeletions() {
+    std::vector<std::string> paths;
+    for (const std::wstring& path : PendingDeletionsWide()) paths.push_back(testsupport::Narrow(path));
     return paths;
 }
 
@@ -239,6 +285,8 @@ std::string UnixPath(const std::string& path) {
     return result;
 }
 
+namespace {
+
 // Runs a program of the host through Wine's start.exe, a Windows process of
 // its own: a host program started from this process directly has been seen
 // to end this process, with code 0, half-way through its tests. The host
@@ -246,6 +294,27 @@ std::string UnixPath(const std::string& path) {
 void RunHostCommand(const std::string& command) {
     testsupport::RunAndWait("start.exe /unix " + command, "", 10000);
 }
+
+// Waits (up to 5 s) for a link that a program of the host makes or
+// removes. (Wine shows a link to a folder as a reparse point, a link to a
+// file as the file.)
+bool HostLinkIs(const std::string& link, bool there) {
+    for (int i = 0; i < 250; ++i) {
+        if ((GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) == there) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+bool MakeHostLink(const std::string& link, const std::string& target) {
+    const std::string unixTarget = UnixPath(target);
+    const std::string unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty()) return false;
+    RunHostCommand("/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"");
+    return HostLinkIs(link, true);
+}
+
+}  // namespace
 
 // Wine refuses reparse data (error 50); it shows a link of the host's file
 // system as a directory reparse point.
@@ -271,25 +340,29 @@ bool MakeDirectoryLink(const std::string& link, const std::string& target) {
         if (set) return true;
     }
     RemoveDirectoryA(link.c_str());
-    const std::string unixTarget = UnixPath(target);
-    const std::string unixLink = UnixPath(link);
-    if (unixTarget.empty() || unixLink.empty()) return false;
-    RunHostCommand("/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"");
-    for (int i = 0; i < 250; ++i) {
-        const DWORD attributes = GetFileAttributesA(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-        Sleep(20);
-    }
-    return false;
+    return MakeHostLink(link, target);
 }
 
+bool MakeFileLink(const std::string& link, const std::string& target) {
+    // Wine 8 answers TRUE and makes nothing.
+    if (CreateSymbolicLinkA(link.c_str(), target.c_str(), 0)) {
+        const DWORD attributes = GetFileAttributesA(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    }
+    return MakeHostLink(link, target);
+}
+
+// Wine follows a link on every open, so its delete functions would reach the
+// target: a link of the host's file system is removed by the host.
 void RemoveLeftLink(const std::string& link) {
-    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES || RemoveDirectoryA(link.c_str())) return;
+    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     const std::string unixLink = UnixPath(link);
-    if (unixLink.empty()) return;
-    // The host's program runs on its own: wait until the link is gone.
-    RunHostCommand("/bin/rm -f \"" + unixLink + "\"");
-    for (int i = 0; i < 250 && GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+    if (!unixLink.empty()) {
+        RunHostCommand("/bin/rm -f \"" + unixLink + "\"");
+        HostLinkIs(link, false);
+    } else if (!RemoveDirectoryA(link.c_str())) {
+        DeleteFileA(link.c_str());
+    }
 }
 
 }  // namespace finishing

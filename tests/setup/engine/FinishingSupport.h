@@ -83,9 +83,41 @@ private:
 };
 
 // The paths that PendingFileRenameOperations holds for deletion at the next
-// restart, in order, and the index of one of them (npos when absent).
+// restart, in order (wide, and in CP_ACP), and the index of one of them
+// (npos when absent).
+std::vector<std::wstring> PendingDeletionsWide();
 std::vector<std::string> PendingDeletions();
 size_t PendingIndex(const std::vector<std::string>& pending, const std::string& path);
+
+// The PendingFileRenameOperations value as stored: whether it is there, its
+// type and its bytes.
+struct PendingRenames {
+    bool readable = false;  // false: it could not be read (then nothing else holds)
+    bool present = false;
+    DWORD type = 0;
+    std::vector<BYTE> bytes;
+    bool operator==(const PendingRenames& other) const {
+        return readable == other.readable && present == other.present && type == other.type && bytes == other.bytes;
+    }
+    bool operator!=(const PendingRenames& other) const { return !(*this == other); }
+};
+PendingRenames ReadPendingRenames();
+// Stores the value as it was read (removes it when it was not there).
+bool WritePendingRenames(const PendingRenames& value);
+// For a test that schedules deletions at the restart: saves the value when
+// made and puts it back exactly when it goes, so that a test run leaves the
+// machine's list as it found it. A test asserts saved() before it schedules.
+class PendingRenamesKeeper {
+public:
+    PendingRenamesKeeper();
+    ~PendingRenamesKeeper();
+    PendingRenamesKeeper(const PendingRenamesKeeper&) = delete;
+    PendingRenamesKeeper& operator=(const PendingRenamesKeeper&) = delete;
+    bool saved() const { return saved_.readable; }
+
+private:
+    PendingRenames saved_;
+};
 
 // The host's path of a Windows path under Wine; empty elsewhere.
 std::string UnixPath(const std::string& path);
@@ -93,7 +125,12 @@ std::string UnixPath(const std::string& path);
 // takes one, else (under Wine) a link of the host's file system, which Wine
 // shows as a directory reparse point. False when neither can be made.
 bool MakeDirectoryLink(const std::string& link, const std::string& target);
-// Takes away a link a test left, before a folder clean-up could enter it.
+// A symbolic link at link to the file target (under Wine a link of the
+// host's file system, which Wine shows as a reparse point). False when none
+// can be made.
+bool MakeFileLink(const std::string& link, const std::string& target);
+// Takes away a link a test left (to a folder or a file), before a folder
+// clean-up could enter it; never touches what it points to.
 void RemoveLeftLink(const std::string& link);
 
 }  // namespace finishing

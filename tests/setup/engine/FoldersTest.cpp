@@ -1,81 +1,393 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "FinishingSupport.h"
+#include "platform/Handles.h"
 #include "setup/engine/Folders.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using finishing::MakeDirectoryLink;
+using finishing::MakeFileLink;
 using finishing::PendingDeletions;
 using finishing::PendingIndex;
+using finishing::PendingRenamesKeeper;
 using finishing::RemoveLeftLink;
 
-// ---- DeleteFolder / CopyFolder
-TEST(DeleteFolderTest, DeletesTheFolderWithItsContents) {
-    testsupport::TempDir temp;
+bool WriteWide(const std::wstring& path, const std::string& bytes) {
+    platform::KernelHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+bool ExistsWide(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool HasAttribute(const std::string& path, DWORD attribute) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
+}
+
+// True when path lies in folder (any letter case).
+bool IsBelow(const std::string& path, const std::string& folder) {
+    const std::string prefix = WithBackslash(folder);
+    return path.size() > prefix.size() && lstrcmpiA(path.substr(0, prefix.size()).c_str(), prefix.c_str()) == 0;
+}
+
+// A file another program has open without sharing delete: it cannot go now.
+class BusyFile {
+public:
+    explicit BusyFile(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    bool held() const { return static_cast<bool>(handle_); }
+
+private:
+    platform::KernelHandle handle_;
+};
+
+// folder with free.txt and Sub\busy.exe, for a test to keep busy.
+bool MakeTreeWithBusyFile(const std::string& folder) {
+    const std::string base = WithBackslash(folder);
+    return CreateDirectoryA(base.c_str(), nullptr) && CreateDirectoryA((base + "Sub").c_str(), nullptr) &&
+           testsupport::WriteFileBytes(base + "free.txt", "free") &&
+           testsupport::WriteFileBytes(base + "Sub\\busy.exe", "busy");
+}
+
+// A folder outside the tree that links point to: nothing of it may change.
+struct LinkTarget {
+    std::string path;
+
+    bool Make() const {
+        return CreateDirectoryA(path.c_str(), nullptr) && CreateDirectoryA((path + "\\inner").c_str(), nullptr) &&
+               testsupport::WriteFileBytes(path + "\\keep.txt", "keep") &&
+               testsupport::WriteFileBytes(path + "\\inner\\deep.txt", "deep") &&
+               testsupport::WriteFileBytes(path + "\\busy.txt", "busy") &&
+               SetFileAttributesA((path + "\\keep.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    void ExpectUntouched() const {
+        EXPECT_EQ("keep", testsupport::ReadFileBytes(path + "\\keep.txt"));
+        EXPECT_TRUE(HasAttribute(path + "\\keep.txt", FILE_ATTRIBUTE_READONLY)) << "the target's attributes changed";
+        EXPECT_EQ("deep", testsupport::ReadFileBytes(path + "\\inner\\deep.txt"));
+        EXPECT_EQ("busy", testsupport::ReadFileBytes(path + "\\busy.txt"));
+    }
+    void ExpectNothingScheduledBelow(const std::vector<std::string>& pending) const {
+        for (const std::string& entry : pending) EXPECT_FALSE(IsBelow(entry, path)) << entry;
+    }
+};
+
+// The tree functions side by side, for tables.
+enum class Tree { Delete, Empty, Schedule };
+const char* Name(Tree function) {
+    return function == Tree::Delete ? "DeleteFolder" : function == Tree::Empty ? "EmptyFolder" : "Schedule";
+}
+bool RunTree(Tree function, const std::string& path) {
+    switch (function) {
+        case Tree::Delete:
+            return DeleteFolder(path.c_str());
+        case Tree::Empty:
+            return EmptyFolder(path.c_str());
+        case Tree::Schedule:
+            return ScheduleTreeDeletionAtRestart(path);
+    }
+    return false;
+}
+
+// ---- DeleteFolder / EmptyFolder
+
+// Read-only files and folders go too (Explorer marks customised folders
+// read-only); EmptyFolder keeps the folder itself. Any number of trailing
+// backslashes names the same folder.
+TEST(DeleteFolderTest, DeletesTheTreeWithReadOnlyEntries) {
     const struct {
+        Tree function;
         const char* suffix;
-    } cases[] = {{""}, {"\\"}};
+    } cases[] = {{Tree::Delete, ""},  {Tree::Delete, "\\"},   {Tree::Delete, "\\\\\\"},
+                 {Tree::Empty, ""},   {Tree::Empty, "\\\\"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.suffix);
+        SCOPED_TRACE(std::string(Name(c.function)) + " \"" + c.suffix + "\"");
+        testsupport::TempDir temp;
         const std::string folder = temp / "victim";
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA((folder + "\\sub\\deeper").c_str(), nullptr));
         ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\sub\\f.txt", "x"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\sub\\deeper\\d.txt", "d"));
         ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\g.txt", "y"));
-        ASSERT_TRUE(SetFileAttributesA((folder + "\\g.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-        EXPECT_TRUE(DeleteFolder((folder + c.suffix).c_str()));
-        EXPECT_FALSE(testsupport::DirectoryExists(folder));
+        ASSERT_TRUE(SetFileAttributesA((folder + "\\g.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+        ASSERT_TRUE(SetFileAttributesA((folder + "\\sub\\deeper").c_str(), FILE_ATTRIBUTE_READONLY));
+        ASSERT_TRUE(SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_READONLY));
+
+        EXPECT_TRUE(RunTree(c.function, folder + c.suffix));
+
+        if (c.function == Tree::Empty) {
+            EXPECT_TRUE(testsupport::DirectoryExists(folder));
+            EXPECT_EQ(std::vector<std::string>(), finishing::FolderTree(folder));
+        } else {
+            EXPECT_FALSE(Exists(folder));
+        }
+        EXPECT_TRUE(testsupport::DirectoryExists(temp.path()));
     }
-    EXPECT_TRUE(testsupport::DirectoryExists(temp.path()));
 }
 
-TEST(DeleteFolderTest, RefusesWhatIsNotAnExistingFolder) {
+// Names outside the ANSI code page (this machine's is 1252) are deleted,
+// and what has to wait for the restart is scheduled under its own name.
+TEST(DeleteFolderTest, DeletesNamesOutsideTheCodePage) {
+    const Tree functions[] = {Tree::Delete, Tree::Empty, Tree::Schedule};
+    for (const Tree function : functions) {
+        SCOPED_TRACE(Name(function));
+        PendingRenamesKeeper pendingKept;
+        ASSERT_TRUE(pendingKept.saved());
+        testsupport::TempDir temp;
+        const std::string folder = temp / "victim";
+        const std::wstring wide = testsupport::Widen(folder);
+        const std::wstring file = wide + L"\\\u0416\u0451\u043b\u0442\u044b\u0439.txt";
+        const std::wstring greek = wide + L"\\\u0394\u03ad\u03bb\u03c4\u03b1";
+        const std::wstring inner = greek + L"\\\u03bb.txt";
+        const std::wstring busyName = wide + L"\\\u03a9\u03bc\u03ad\u03b3\u03b1.exe";
+        ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+        ASSERT_TRUE(WriteWide(file, "x"));
+        ASSERT_TRUE(CreateDirectoryW(greek.c_str(), nullptr));
+        ASSERT_TRUE(WriteWide(inner, "y"));
+        const bool withBusy = function == Tree::Schedule;
+        if (withBusy) {
+            ASSERT_TRUE(WriteWide(busyName, "z"));
+        }
+        {
+            BusyFile busy(busyName);
+            if (withBusy) {
+                ASSERT_TRUE(busy.held());
+            }
+
+            EXPECT_TRUE(RunTree(function, folder));
+        }
+
+        EXPECT_FALSE(ExistsWide(file));
+        EXPECT_FALSE(ExistsWide(greek));
+        EXPECT_EQ(function != Tree::Delete, ExistsWide(wide)) << "the folder itself";
+        if (withBusy) {
+            const std::vector<std::wstring> pending = finishing::PendingDeletionsWide();
+            bool busyScheduled = false;
+            for (const std::wstring& path : pending) {
+                busyScheduled = busyScheduled || CompareStringOrdinal(path.c_str(), -1, busyName.c_str(), -1, TRUE) ==
+                                                     CSTR_EQUAL;
+                EXPECT_EQ(std::wstring::npos, path.find(L'?')) << testsupport::Narrow(path);
+            }
+            EXPECT_TRUE(busyScheduled);
+        }
+        // Whatever stayed (TempDir's clean-up reads names in the code page).
+        for (const std::wstring& path : {file, inner, busyName}) DeleteFileW(path.c_str());
+        RemoveDirectoryW(greek.c_str());
+        RemoveDirectoryW(wide.c_str());
+    }
+}
+
+// Paths that could name more than the caller meant are refused with
+// nothing done: relative ones (against the current folder, or the current
+// drive), drive roots and share roots. A listing of any folder here would
+// be a walk that has begun: the hook stops it before anything is acted on.
+TEST(DeleteFolderTest, RefusesPathsThatAreNoFolderOfTheirOwn) {
+    finishing::CurrentFolderKeeper keepFolder;
     testsupport::TempDir temp;
-    ASSERT_TRUE(testsupport::WriteFileBytes(temp / "file.txt", "x"));
+    const std::string folder = temp / "victim";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\file.txt", "x"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(temp / "plain.txt", "p"));
+    ASSERT_TRUE(SetCurrentDirectoryA(temp.path().c_str()));
+    ASSERT_EQ(':', folder[1]);
+    const std::string onCurrentDrive = folder.substr(2);  // "\...\victim"
+    const std::string driveRelative = folder.substr(0, 2) + "victim";
     const std::string missing = temp / "missing";
-    const std::string file = temp / "file.txt";
-    const char* cases[] = {nullptr, "", missing.c_str(), file.c_str()};
-    for (const char* c : cases) EXPECT_FALSE(DeleteFolder(c)) << (c ? c : "(null)");
-    EXPECT_TRUE(testsupport::FileExists(file));
+    const std::string file = temp / "plain.txt";
+
+    static std::vector<std::wstring> listed;
+    listed.clear();
+    ScopedFolderListedHook stop([](const std::wstring& listedFolder) {
+        listed.push_back(listedFolder);
+        throw std::runtime_error("a refused path was walked");
+    });
+    PendingRenamesKeeper pendingKept;
+    ASSERT_TRUE(pendingKept.saved());
+    const std::vector<std::string> pendingBefore = PendingDeletions();
+
+    const struct {
+        const char* path;
+        bool refused;  // else missing or not a folder: the restart has nothing to do
+    } cases[] = {
+        {nullptr, false},          {"", false},
+        {missing.c_str(), false},  {file.c_str(), false},
+        {"victim", true},          {"victim\\", true},
+        {onCurrentDrive.c_str(), true}, {driveRelative.c_str(), true},
+        {"C:\\", true},            {"C:", true},
+        {"C:/", true},             {"C:\\\\\\", true},
+        {"\\\\server\\share", true}, {"\\\\server\\share\\", true},
+        {"\\\\server", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(null)");
+        EXPECT_FALSE(DeleteFolder(c.path));
+        EXPECT_FALSE(EmptyFolder(c.path));
+        if (c.path) {
+            EXPECT_EQ(!c.refused, ScheduleTreeDeletionAtRestart(c.path));
+        }
+    }
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ("x", testsupport::ReadFileBytes(folder + "\\file.txt"));
+    EXPECT_EQ("p", testsupport::ReadFileBytes(file));
+    EXPECT_EQ(pendingBefore, PendingDeletions());
 }
 
-// A link inside the folder to a folder outside it, and a folder that is
-// itself such a link: the links go, nothing of what they point to. Wine
-// cannot remove a link of the host's file system; there the link is all that
-// stays, and the delete says the folder is not gone.
+// Links inside the folder, to a folder and to a file outside it, and a
+// folder that is itself a link: the links go, nothing of what they point
+// to, attributes included. Wine 8 follows a link on every open, so it
+// cannot remove one; there the links are all that stays, and the deletes
+// say so.
 TEST(DeleteFolderTest, RemovesLinksWithoutEnteringThem) {
     testsupport::TempDir temp;
-    const std::string outside = temp / "outside";
-    ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((outside + "\\inner").c_str(), nullptr));
-    ASSERT_TRUE(testsupport::WriteFileBytes(outside + "\\keep.txt", "keep"));
-    ASSERT_TRUE(testsupport::WriteFileBytes(outside + "\\inner\\deep.txt", "deep"));
+    const LinkTarget outside{temp / "outside"};
+    ASSERT_TRUE(outside.Make());
     const std::string folder = temp / "victim";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((folder + "\\own").c_str(), nullptr));
     ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\own\\file.txt", "x"));
-    if (!MakeDirectoryLink(folder + "\\link", outside)) GTEST_SKIP() << "no directory link can be made here";
+    if (!MakeDirectoryLink(folder + "\\link", outside.path)) GTEST_SKIP() << "no directory link can be made here";
+    ASSERT_TRUE(MakeFileLink(folder + "\\file-link.txt", outside.path + "\\keep.txt"));
     const std::string linked = temp / "linked";
-    ASSERT_TRUE(MakeDirectoryLink(linked, outside));
+    ASSERT_TRUE(MakeDirectoryLink(linked, outside.path));
 
+    // Trailing backslashes would make the link look like its target.
+    EXPECT_FALSE(EmptyFolder((linked + "\\\\").c_str())) << "a link is no folder to empty";
+    EXPECT_TRUE(HasAttribute(linked, FILE_ATTRIBUTE_REPARSE_POINT));
     const bool folderGone = DeleteFolder((folder + "\\").c_str());
-    const bool linkedGone = DeleteFolder(linked.c_str());
+    const bool linkedGone = DeleteFolder((linked + "\\\\\\").c_str());
 
-    EXPECT_EQ("keep", testsupport::ReadFileBytes(outside + "\\keep.txt"));
-    EXPECT_EQ("deep", testsupport::ReadFileBytes(outside + "\\inner\\deep.txt"));
-    EXPECT_EQ(folderGone, GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(linkedGone, GetFileAttributesA(linked.c_str()) == INVALID_FILE_ATTRIBUTES);
+    outside.ExpectUntouched();
+    EXPECT_EQ(folderGone, !Exists(folder));
+    EXPECT_EQ(linkedGone, !Exists(linked));
     EXPECT_FALSE(testsupport::DirectoryExists(folder + "\\own"));
     RemoveLeftLink(folder + "\\link");
+    RemoveLeftLink(folder + "\\file-link.txt");
     RemoveLeftLink(linked);
     if (!folderGone) {
-        EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "more than the link stayed";
+        EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "more than the links stayed";
+    }
+}
+
+// What another user changes between the listing of a folder and the acting
+// on its entries: a sub folder or a file swapped for a link to something
+// outside, or entries taken away. The decision is made on the entry as it
+// is when it is acted on.
+enum class Change { FolderToLink, FileToLink, Removed };
+struct SwapPlan {
+    Change change = Change::Removed;
+    std::string folder;   // the folder whose listing triggers the change
+    std::string outside;  // the links' target
+    std::string away;     // where the swapped entries are moved
+    int listings = 0;
+    bool done = false;
+};
+SwapPlan swapPlan;
+
+void ChangeAfterListing(const std::wstring& folder) {
+    if (CompareStringOrdinal(folder.c_str(), -1, testsupport::Widen(swapPlan.folder).c_str(), -1, TRUE) !=
+        CSTR_EQUAL) {
+        return;
+    }
+    if (swapPlan.listings++ > 0) return;
+    const std::string sub = swapPlan.folder + "\\sub";
+    const std::string file = swapPlan.folder + "\\file.txt";
+    switch (swapPlan.change) {
+        case Change::FolderToLink:
+            swapPlan.done = MoveFileA(sub.c_str(), (swapPlan.away + "\\sub").c_str()) &&
+                            MakeDirectoryLink(sub, swapPlan.outside);
+            break;
+        case Change::FileToLink:
+            swapPlan.done = MoveFileA(file.c_str(), (swapPlan.away + "\\file.txt").c_str()) &&
+                            MakeFileLink(file, swapPlan.outside + "\\keep.txt");
+            break;
+        case Change::Removed:
+            testsupport::RemoveTree(sub);
+            swapPlan.done = DeleteFileA(file.c_str()) && !Exists(sub);
+            break;
+    }
+}
+
+TEST(DeleteFolderTest, DecidesOnEachEntryWhenActingOnIt) {
+    const struct {
+        Change change;
+        Tree function;
+        const char* what;
+    } cases[] = {{Change::FolderToLink, Tree::Delete, "sub folder swapped for a link"},
+                 {Change::FolderToLink, Tree::Schedule, "sub folder swapped for a link"},
+                 {Change::FileToLink, Tree::Delete, "file swapped for a link"},
+                 {Change::Removed, Tree::Delete, "entries removed"},
+                 {Change::Removed, Tree::Schedule, "entries removed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.function)) + ", " + c.what);
+        PendingRenamesKeeper pendingKept;
+        ASSERT_TRUE(pendingKept.saved());
+        testsupport::TempDir temp;
+        const LinkTarget outside{temp / "outside"};
+        ASSERT_TRUE(outside.Make());
+        const std::string folder = temp / "victim";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\sub\\own.txt", "own"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\file.txt", "file"));
+        ASSERT_TRUE(CreateDirectoryA((temp / "away").c_str(), nullptr));
+        swapPlan = SwapPlan{c.change, folder, outside.path, temp / "away"};
+        const bool linked = c.change != Change::Removed;
+        const std::string link = folder + (c.change == Change::FileToLink ? "\\file.txt" : "\\sub");
+
+        bool result = false;
+        {
+            // Kept open: a walk that reaches the target leaves it to the restart.
+            BusyFile busy(testsupport::Widen(outside.path + "\\busy.txt"));
+            ASSERT_TRUE(busy.held());
+            ScopedFolderListedHook hook(ChangeAfterListing);
+            result = RunTree(c.function, folder);
+        }
+
+        ASSERT_TRUE(swapPlan.done) << "the change could not be made";
+        outside.ExpectUntouched();
+        const std::vector<std::string> pending = PendingDeletions();
+        outside.ExpectNothingScheduledBelow(pending);
+        for (const std::string& entry : pending) EXPECT_FALSE(IsBelow(entry, link)) << entry;
+        if (c.function == Tree::Schedule) {
+            EXPECT_TRUE(result);
+            EXPECT_TRUE(!Exists(link) || PendingIndex(pending, link) != std::string::npos);
+        } else {
+            EXPECT_EQ(result, !Exists(folder));
+        }
+        if (!linked) {
+            EXPECT_TRUE(result);
+            EXPECT_FALSE(Exists(folder));
+        }
+        RemoveLeftLink(link);
+    }
+}
+
+// An entry that cannot go now stays and is reported; the rest goes.
+TEST(DeleteFolderTest, ReportsWhatStays) {
+    const Tree functions[] = {Tree::Delete, Tree::Empty};
+    for (const Tree function : functions) {
+        SCOPED_TRACE(Name(function));
+        testsupport::TempDir temp;
+        const std::string folder = temp / "victim";
+        ASSERT_TRUE(MakeTreeWithBusyFile(folder));
+        {
+            BusyFile busy(testsupport::Widen(folder + "\\Sub\\busy.exe"));
+            ASSERT_TRUE(busy.held());
+            EXPECT_FALSE(RunTree(function, folder));
+        }
+        EXPECT_EQ(std::vector<std::string>({"Sub\\", "Sub\\busy.exe"}), finishing::FolderTree(folder));
     }
 }
 
@@ -158,17 +470,16 @@ TEST_F(CopyFolderTest, UncreatableDestinationGetsNothing) {
 // What can go goes now; a file in use and the folders above it are left to
 // the restart, contents before their folder.
 TEST(ScheduleTreeDeletionAtRestart, DeletesWhatItCanAndSchedulesTheRest) {
+    PendingRenamesKeeper pendingKept;
+    ASSERT_TRUE(pendingKept.saved());
     testsupport::TempDir dir;
     const std::string cache = dir / "cache\\";
-    CreateDirectoryA(cache.c_str(), nullptr);
-    CreateDirectoryA((cache + "Sub").c_str(), nullptr);
-    testsupport::WriteFileBytes(cache + "free.txt", "x");
-    testsupport::WriteFileBytes(cache + "Sub\\busy.exe", "x");
-    HANDLE busy = CreateFileA((cache + "Sub\\busy.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, busy);
-    ScheduleTreeDeletionAtRestart(cache);
-    CloseHandle(busy);
+    ASSERT_TRUE(MakeTreeWithBusyFile(cache));
+    {
+        BusyFile busy(testsupport::Widen(cache + "Sub\\busy.exe"));
+        ASSERT_TRUE(busy.held());
+        EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
+    }
 
     EXPECT_FALSE(testsupport::FileExists(cache + "free.txt"));
     const std::vector<std::string> pending = PendingDeletions();
@@ -186,34 +497,67 @@ TEST(ScheduleTreeDeletionAtRestart, DeletesWhatItCanAndSchedulesTheRest) {
 // is scheduled to go) as itself, and nothing of its target is deleted or
 // scheduled. The same for a cache folder that is itself a link.
 TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
+    PendingRenamesKeeper pendingKept;
+    ASSERT_TRUE(pendingKept.saved());
     testsupport::TempDir dir;
-    const std::string outside = dir / "outside";
-    CreateDirectoryA(outside.c_str(), nullptr);
-    testsupport::WriteFileBytes(outside + "\\keep.txt", "keep");
+    const LinkTarget outside{dir / "outside"};
+    ASSERT_TRUE(outside.Make());
     const std::string cache = dir / "cache\\";
-    CreateDirectoryA(cache.c_str(), nullptr);
-    testsupport::WriteFileBytes(cache + "free.txt", "x");
-    if (!MakeDirectoryLink(cache + "link", outside)) GTEST_SKIP() << "no directory link can be made here";
+    ASSERT_TRUE(CreateDirectoryA(cache.c_str(), nullptr));
+    ASSERT_TRUE(testsupport::WriteFileBytes(cache + "free.txt", "x"));
+    if (!MakeDirectoryLink(cache + "link", outside.path)) GTEST_SKIP() << "no directory link can be made here";
     const std::string linkedCache = dir / "linked-cache";
-    ASSERT_TRUE(MakeDirectoryLink(linkedCache, outside));
+    ASSERT_TRUE(MakeDirectoryLink(linkedCache, outside.path));
 
-    EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
-    EXPECT_TRUE(ScheduleTreeDeletionAtRestart(linkedCache + "\\"));
+    {
+        // Kept open: a walk that reaches the target leaves it to the restart.
+        BusyFile busy(testsupport::Widen(outside.path + "\\busy.txt"));
+        ASSERT_TRUE(busy.held());
+        EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
+        EXPECT_TRUE(ScheduleTreeDeletionAtRestart(linkedCache + "\\"));
+    }
 
-    EXPECT_EQ("keep", testsupport::ReadFileBytes(outside + "\\keep.txt"));
+    outside.ExpectUntouched();
     EXPECT_FALSE(testsupport::FileExists(cache + "free.txt"));
     const std::vector<std::string> pending = PendingDeletions();
+    outside.ExpectNothingScheduledBelow(pending);
     for (const std::string& path : pending) {
-        EXPECT_NE(0, lstrcmpiA(path.c_str(), (cache + "link\\keep.txt").c_str()));
-        EXPECT_NE(0, lstrcmpiA(path.c_str(), (linkedCache + "\\keep.txt").c_str()));
-        EXPECT_NE(0, lstrcmpiA(path.c_str(), outside.c_str()));
+        EXPECT_FALSE(IsBelow(path, cache + "link")) << path;
+        EXPECT_FALSE(IsBelow(path, linkedCache)) << path;
+        EXPECT_NE(0, lstrcmpiA(path.c_str(), outside.path.c_str()));
     }
     for (const std::string& link : {cache + "link", linkedCache}) {
-        const bool gone = GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES;
-        EXPECT_TRUE(gone || PendingIndex(pending, link) != std::string::npos) << link;
+        EXPECT_TRUE(!Exists(link) || PendingIndex(pending, link) != std::string::npos) << link;
         // Whatever stays of a link is taken away here, before the folder's
         // own clean-up could enter it.
         RemoveLeftLink(link);
+    }
+}
+
+// The keeper puts back exactly what was there: a list, or no value at all.
+TEST(PendingRenamesKeeperTest, PutsTheValueBackAsItWas) {
+    PendingRenamesKeeper outer;
+    ASSERT_TRUE(outer.saved());
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "scheduled.txt", "x"));
+    finishing::PendingRenames absent;
+    absent.readable = true;
+    finishing::PendingRenames listed;
+    listed.readable = listed.present = true;
+    listed.type = REG_MULTI_SZ;
+    const wchar_t list[] = L"\\??\\C:\\kept-by-test\0\0";
+    listed.bytes.assign(reinterpret_cast<const BYTE*>(list), reinterpret_cast<const BYTE*>(list) + sizeof(list));
+    for (const finishing::PendingRenames& state : {absent, listed}) {
+        SCOPED_TRACE(state.present ? "a list" : "no value");
+        ASSERT_TRUE(finishing::WritePendingRenames(state));
+        ASSERT_EQ(state, finishing::ReadPendingRenames());
+        {
+            PendingRenamesKeeper keeper;
+            ASSERT_TRUE(keeper.saved());
+            ASSERT_TRUE(MoveFileExA((dir / "scheduled.txt").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+            ASSERT_NE(state, finishing::ReadPendingRenames());
+        }
+        EXPECT_EQ(state, finishing::ReadPendingRenames());
     }
 }
 
@@ -221,19 +565,19 @@ TEST(LeaveFolder, MovesOutOnlyFromInside) {
     finishing::CurrentFolderKeeper keepFolder;
     testsupport::TempDir dir;
     const std::string inside = dir / "cache\\Io";
-    CreateDirectoryA((dir / "cache").c_str(), nullptr);
-    CreateDirectoryA(inside.c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryA((dir / "cache").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(inside.c_str(), nullptr));
 
-    SetCurrentDirectoryA(dir.path().c_str());
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
     LeaveFolder(dir / "cache\\");
     std::string current = finishing::CurrentFolder();
     EXPECT_EQ(0, lstrcmpiA((dir.path().substr(0, dir.path().size() - 1)).c_str(), current.c_str())) << current;
 
-    SetCurrentDirectoryA(inside.c_str());
+    ASSERT_TRUE(SetCurrentDirectoryA(inside.c_str()));
     LeaveFolder(dir / "CACHE\\");
     current = finishing::CurrentFolder();
     char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
+    ASSERT_NE(0u, GetSystemDirectoryA(system, MAX_PATH));
     EXPECT_EQ(0, lstrcmpiA(system, current.c_str())) << current;
     EXPECT_TRUE(RemoveDirectoryA(inside.c_str())) << "the folder is no longer in use";
 }
