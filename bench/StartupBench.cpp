@@ -17,12 +17,12 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "bench/Verdict.h"
 #include "bench/WindowWatch.h"
 
 namespace {
@@ -76,10 +76,10 @@ double Median(std::vector<double> values) {
 // bench/Verdict.h words it (this program writes wide text only).
 void PrintVerdict(const wchar_t* what, double ratio, double goal) {
     if (ratio <= goal) {
-        std::wprintf(L"verdict: %ls: %.2fx, goal at most %.2fx: goal met\n", what, ratio, goal);
+        std::wprintf(L"verdict: %ls: %.3fx, goal at most %.2fx: goal met\n", what, ratio, goal);
     } else {
-        std::wprintf(L"verdict: %ls: %.2fx, goal at most %.2fx: goal missed by %.0f %%\n", what, ratio, goal,
-                     std::ceil((ratio - goal) * 100.0 / goal));
+        std::wprintf(L"verdict: %ls: %.3fx, goal at most %.2fx: goal missed by %.1f %%\n", what, ratio, goal,
+                     bench::MissPercent(ratio, goal));
     }
 }
 

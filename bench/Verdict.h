@@ -7,17 +7,22 @@
 
 namespace bench {
 
+// How far a figure above its goal misses it, in tenths of a per cent of the
+// goal, rounded up: a figure just above its goal never reads "missed by 0 %".
+inline double MissPercent(double measured, double goal) {
+    return std::ceil((measured - goal) * 1000.0 / goal) / 10.0;
+}
+
 // A goal that the figure must not exceed (a time, a ratio). Returns whether
-// it was met; a miss is given in whole per cent of the goal, rounded up, so
-// that a figure just above its goal never reads "missed by 0 %".
+// it was met. The figure has three decimals, so that one just above its
+// goal never reads as the goal itself ("1.10x, goal at most 1.10x").
 inline bool PrintVerdict(const char* figure, double measured, double goal, const char* unit) {
     if (measured <= goal) {
-        std::printf("verdict: %s: %.2f%s, goal at most %.2f%s: goal met\n", figure, measured, unit, goal, unit);
+        std::printf("verdict: %s: %.3f%s, goal at most %.2f%s: goal met\n", figure, measured, unit, goal, unit);
         return true;
     }
-    const double percent = std::ceil((measured - goal) * 100.0 / goal);
-    std::printf("verdict: %s: %.2f%s, goal at most %.2f%s: goal missed by %.0f %%\n", figure, measured, unit, goal,
-                unit, percent);
+    std::printf("verdict: %s: %.3f%s, goal at most %.2f%s: goal missed by %.1f %%\n", figure, measured, unit, goal,
+                unit, MissPercent(measured, goal));
     return false;
 }
 

@@ -3,14 +3,23 @@
 // laid out like the installer's (seven 100 x 30 captioned buttons, ten
 // labels and a 352-pixel progress bar over a 740 x 540 background). Prints
 // the median of repeated draws, each beside a reference drawn in turn with
-// it (one AlphaBlend of the window's size, the caption at radius 0), and a
-// verdict on each ratio's goal.
+// it (one AlphaBlend of the window's size, the caption at radius 0), and
+// ends with a verdict on each ratio's goal: the full repaint against the
+// AlphaBlend (at most 2 times), and the button's repaint after a hover
+// change, paint alone, against the caption drawn in turn with it (at most
+// 4 times). The hover repaint with its message, which also arms the mouse
+// tracking, has no goal.
+//
+// Exit code 0 after the figures; 4 when no window can be made, which it
+// says on standard error: the controls are windows, so it needs a display
+// (under Wine an X server that DISPLAY names, e.g. through xvfb-run).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -23,6 +32,8 @@
 #include "gui/graphics/image.h"
 
 namespace {
+
+constexpr int kNoWindows = 4;
 
 // A 32-bit image with a soft alpha edge, premultiplied like loaded artwork.
 void FillImage(TBitmap& image, int width, int height, BYTE red, BYTE green, BYTE blue) {
@@ -260,9 +271,29 @@ std::pair<double, double> FullRepaint() {
         50, [&] { window.PaintTo(surface.Canvas()->Handle(), 0, 0); }, [&] { blend.Draw(); });
 }
 
+// Whether a window can be made here at all: the first control's window,
+// asked for once before anything is timed.
+bool WindowsCanBeMade() {
+    TBitmap background;
+    FillBackground(background);
+    Window window(&background);
+    try {
+        window.Handle();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main() {
+    if (!WindowsCanBeMade()) {
+        std::fprintf(stderr,
+                     "widget_bench: no window can be made: it needs a display (under Wine, DISPLAY naming an X "
+                     "server: xvfb-run -a tools/wine-run build/x86_64/bin/widget_bench.exe)\n");
+        return kNoWindows;
+    }
     const std::pair<double, double> hover = HoverRepaint<VqButton>(false);
     const std::pair<double, double> repaint = HoverRepaint<VqButton>(true);
     const std::pair<double, double> uncached = HoverRepaint<UncachedButton>(false);
@@ -278,11 +309,13 @@ int main() {
     std::printf("full repaint 740 x 540, 7 buttons, 10 labels, progress bar:   %8.3f ms per draw\n", full.first);
     std::printf("AlphaBlend 740 x 540 (reference, in turn with it):            %8.3f ms per draw\n", full.second);
     std::printf("(medians of repeated draws)\n");
-    bench::PrintVerdict("full repaint / AlphaBlend 740 x 540", full.first / full.second, 2.0, "x");
     // The goal is the repaint's: the hover message itself is mostly the
-    // mouse tracking it must arm, a round trip to the window server.
+    // mouse tracking it must arm, a round trip to the window server. Its
+    // ratio is told before the verdicts, which end the output.
+    std::printf("hover repaint with its message / caption 100 x 30 radius 0 (no goal): %.2fx\n",
+                hover.first / hover.second);
+    bench::PrintVerdict("full repaint / AlphaBlend 740 x 540", full.first / full.second, 2.0, "x");
     bench::PrintVerdict("hover repaint (paint alone) / caption 100 x 30 radius 0", repaint.first / repaint.second,
                         4.0, "x");
-    std::printf("hover repaint with its message / caption 100 x 30 radius 0: %.2fx\n", hover.first / hover.second);
     return 0;
 }
