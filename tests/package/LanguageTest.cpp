@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -336,6 +337,35 @@ TEST_F(ShippedTexts, MapChoosesTheLanguageByIdThenPrimaryLanguage) {
         SCOPED_TRACE(testing::Message() << "language id " << std::hex << c.first);
         texts_->SetLangID(c.first);
         EXPECT_EQ(c.second, texts_->GetLanguageName());
+    }
+}
+
+// The shipped map names the same language in both forms, so it cannot show
+// which form is asked first. Here the copy gets a language id whose rows
+// differ: the two-digit row, written first, names one shipped language, the
+// four-digit row another; the four digits win, and another sublanguage of
+// the same primary language gets the two digits' language.
+TEST_F(ShippedTexts, FourDigitsWinOverTwoDigitsThatNameAnotherLanguage) {
+    if (map_.names.size() < 2) GTEST_SKIP() << "the map lists only one language";
+    const LANGID id = map_.Unlisted();
+    const unsigned primaryLanguage = PRIMARYLANGID(id);
+    char fullKey[8] = {};
+    char primaryKey[8] = {};
+    std::snprintf(fullKey, sizeof(fullKey), "%04X", id);
+    std::snprintf(primaryKey, sizeof(primaryKey), "%02X", primaryLanguage);
+    const LANGID otherSublanguage = MAKELANGID(primaryLanguage, SUBLANGID(id) + 1);
+    const struct {
+        std::string full;
+        std::string primary;
+    } cases[] = {{map_.names[0], map_.names[1]}, {map_.names[1], map_.names[0]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << fullKey << "=" << c.full << ", " << primaryKey << "=" << c.primary);
+        ASSERT_TRUE(WritePrivateProfileStringA("Languages", primaryKey, c.primary.c_str(), MapPath().c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringA("Languages", fullKey, c.full.c_str(), MapPath().c_str()));
+        texts_->SetLangID(id);
+        EXPECT_EQ(c.full, texts_->GetLanguageName());
+        texts_->SetLangID(otherSublanguage);
+        EXPECT_EQ(c.primary, texts_->GetLanguageName());
     }
 }
 

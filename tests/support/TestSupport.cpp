@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include "platform/Handles.h"
+
 #include <shellapi.h>
 
 #include <atomic>
@@ -125,26 +129,68 @@ int RunAndWait(const std::string& commandLine, const std::string& workingDir, DW
                      static_cast<unsigned long>(GetLastError()));
         return -1;
     }
-    if (process.hThread) CloseHandle(process.hThread);
-    // Wine starts a program of the host (Z:\bin\ln) without a handle to it.
-    // Handle 0 given to TerminateProcess would end this process instead.
-    if (!process.hProcess) {
-        std::fprintf(stderr, "RunAndWait: %s started without a process handle; not waited for\n",
+    // Wine starts a host program (Z:\bin\ln) without a Windows process: no
+    // process handle, and for the thread whatever its stack held, often a
+    // handle value of this program now used by another object. Closing that
+    // once closed the test main's job, which ended the test program with 0
+    // and crashed Wine's server with the whole session.
+    if (process.hProcess == nullptr) {
+        std::fprintf(stderr, "RunAndWait: %s is a host program; Wine gives no handle to wait on\n",
                      commandLine.c_str());
         return -1;
     }
-    int result = -1;
-    if (::WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        result = static_cast<int>(code);
-    } else {
+    platform::KernelHandle thread(process.hThread);
+    platform::KernelHandle child(process.hProcess);
+    thread.reset();
+    if (::WaitForSingleObject(child.get(), timeoutMs) != WAIT_OBJECT_0) {
         std::fprintf(stderr, "RunAndWait: %s did not end within %lu ms; ended here\n", commandLine.c_str(),
                      static_cast<unsigned long>(timeoutMs));
-        TerminateProcess(process.hProcess, 1);
+        TerminateProcess(child.get(), 1);
+        // Gone before the caller goes on (and removes its folder).
+        ::WaitForSingleObject(child.get(), 5000);
+        return -1;
     }
-    CloseHandle(process.hProcess);
-    return result;
+    DWORD code = 0;
+    GetExitCodeProcess(child.get(), &code);
+    return static_cast<int>(code);
+}
+
+namespace {
+const wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t kPendingRenamesValue[] = L"PendingFileRenameOperations";
+}  // namespace
+
+ScopedPendingRenames::ScopedPendingRenames() {
+    platform::RegKey key;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, key.receive());
+    DWORD size = 0;
+    if (status == ERROR_SUCCESS) {
+        status = RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, &type_, nullptr, &size);
+    }
+    if (status == ERROR_SUCCESS) {
+        data_.resize(size);
+        status = RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, &type_,
+                                  data_.empty() ? nullptr : data_.data(), &size);
+        data_.resize(size);
+        existed_ = status == ERROR_SUCCESS;
+    }
+    saved_ = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    if (!saved_) ADD_FAILURE() << "the restart deletions cannot be read (error " << status << "); they are left alone";
+}
+
+ScopedPendingRenames::~ScopedPendingRenames() {
+    if (!saved_) return;
+    platform::RegKey key;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, key.receive());
+    if (status == ERROR_SUCCESS) {
+        status = existed_ ? RegSetValueExW(key.get(), kPendingRenamesValue, 0, type_,
+                                           data_.empty() ? nullptr : data_.data(), static_cast<DWORD>(data_.size()))
+                          : RegDeleteValueW(key.get(), kPendingRenamesValue);
+    }
+    // Nothing to remove when the test scheduled nothing.
+    if (status != ERROR_SUCCESS && !(status == ERROR_FILE_NOT_FOUND && !existed_)) {
+        ADD_FAILURE() << "the restart deletions were not put back (error " << status << ")";
+    }
 }
 
 namespace {

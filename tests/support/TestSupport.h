@@ -43,9 +43,33 @@ private:
 };
 
 // Runs a command line, waits up to timeoutMs; returns the exit code, or -1
-// when it could not start or did not end in time (it is then killed).
+// when it could not start or did not end in time (it is then killed). A host
+// program (Z:\bin\ln) gives -1 at once: Wine hands back no handle to wait on,
+// so the caller waits for what the program does.
 int RunAndWait(const std::string& commandLine, const std::string& workingDir = "",
                DWORD timeoutMs = 60000);
+
+// Keeps the restart deletions (PendingFileRenameOperations under
+// HKLM\SYSTEM\CurrentControlSet\Control\Session Manager) as a test found
+// them: a test that schedules some (MoveFileEx with DELAY_UNTIL_REBOOT, the
+// lock file, the cache folder's deletion) would otherwise leave them in the
+// prefix for every later test and run. Saves the value, type and bytes, and
+// puts it back exactly on destruction, or removes it when there was none.
+class ScopedPendingRenames {
+public:
+    ScopedPendingRenames();
+    ~ScopedPendingRenames();
+    ScopedPendingRenames(const ScopedPendingRenames&) = delete;
+    ScopedPendingRenames& operator=(const ScopedPendingRenames&) = delete;
+    // False when the value could not be read (it is then left alone).
+    bool saved() const { return saved_; }
+
+private:
+    bool saved_ = false;
+    bool existed_ = false;
+    DWORD type_ = 0;
+    std::vector<BYTE> data_;
+};
 
 // Thrown by the recording exit replacement in place of ending the process.
 struct ProcessEnded {

@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{0x0C04, "04=Chinese\r\n", "Chinese"},
                       ChoiceCase{0x0409, "09=Amerish\r\n", "Amerish"},
                       ChoiceCase{0x0409, "0409=American\r\n09=Amerish\r\n", "American"},
+                      ChoiceCase{0x0409, "09=Amerish\r\n0409=American\r\n", "American"},
                       ChoiceCase{0x0123, "0123=Error 737\r\n23=Odd\r\n", "Odd"},
                       ChoiceCase{0x0407, "0409=American\r\n", "English"},
                       ChoiceCase{0x0804, "0804=Error 737\r\n04=Error 737\r\n", "English"},

@@ -8,6 +8,9 @@
 // and exits with 7, a code the caller must not care about. The pause is
 // 300 ms unless "<its own file>.ini", section "Behaviour", key PauseMs,
 // gives another (the demo suite sets 0, so that its start takes no time).
+// HoldEvent= names an event (made by the test) that it then waits for, at
+// most a minute, before it writes its record: while the test holds it, the
+// program certainly runs and has recorded nothing.
 #include <windows.h>
 
 #include <string>
@@ -36,10 +39,25 @@ void WriteRecord(const std::wstring& path, const std::wstring& text) {
     CloseHandle(file);
 }
 
+void WaitForRelease(const std::wstring& ini) {
+    wchar_t name[MAX_PATH] = {};
+    GetPrivateProfileStringW(L"Behaviour", L"HoldEvent", L"", name, MAX_PATH, ini.c_str());
+    if (name[0] == L'\0') return;
+    struct Event {
+        HANDLE handle;
+        ~Event() {
+            if (handle != nullptr) CloseHandle(handle);
+        }
+    } event{OpenEventW(SYNCHRONIZE, FALSE, name)};
+    if (event.handle != nullptr) WaitForSingleObject(event.handle, 60000);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    Sleep(GetPrivateProfileIntW(L"Behaviour", L"PauseMs", 300, (OwnFile() + L".ini").c_str()));
+    const std::wstring ini = OwnFile() + L".ini";
+    Sleep(GetPrivateProfileIntW(L"Behaviour", L"PauseMs", 300, ini.c_str()));
+    WaitForRelease(ini);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     GetStartupInfoW(&startup);

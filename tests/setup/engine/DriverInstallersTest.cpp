@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "FinishingSupport.h"
+#include "platform/Handles.h"
 #include "setup/engine/DriverInstallers.h"
+#include "setup/engine/RunSteps.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -13,6 +15,23 @@ namespace {
 using finishing::CurrentFolder;
 using finishing::ReadRecord;
 using testsupport::Widen;
+
+// A running process of that program file, opened to be waited for; none
+// when no process runs it.
+platform::KernelHandle OpenProcessOf(const std::string& program) {
+    std::vector<DWORD> ids;
+    if (!ListProcessIds(ids)) return platform::KernelHandle();
+    for (const DWORD id : ids) {
+        platform::KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+        if (!process) continue;
+        char image[MAX_PATH * 2] = {};
+        DWORD size = sizeof(image);
+        if (QueryFullProcessImageNameA(process.get(), 0, image, &size) && lstrcmpiA(image, program.c_str()) == 0) {
+            return process;
+        }
+    }
+    return platform::KernelHandle();
+}
 
 // The folder part of a path as GetCurrentDirectory reports it.
 std::string WithoutTrailingBackslash(std::string path) {
@@ -64,13 +83,21 @@ TEST_F(RunProcessTest, ShowChoosesTheShowCommand) {
     }
 }
 
+// The installer is held by an event until the test lets it go: the call
+// returned while it certainly ran. Then it is waited for by its handle, so
+// that it is gone before its folder is.
 TEST_F(RunProcessTest, WithoutWaitReturnsWhileTheProgramRuns) {
+    const std::string eventName = "KorvaneInstallerHold-" + std::to_string(GetCurrentProcessId());
+    platform::KernelHandle release(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(release);
+    ASSERT_TRUE(testsupport::WriteFileBytes(exe + ".ini", "[Behaviour]\r\nPauseMs=0\r\nHoldEvent=" + eventName + "\r\n"));
     EXPECT_EQ(0, RunProcess(Widen(exe), L"", false, false));
+    const platform::KernelHandle running = OpenProcessOf(exe);
     EXPECT_TRUE(ReadRecord(exe).empty());
-    // Let it finish before the folder is removed.
-    for (int i = 0; i < 200 && ReadRecord(exe).empty(); ++i) Sleep(50);
+    SetEvent(release.get());
+    ASSERT_TRUE(running) << "the installer is not running";
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(running.get(), 30000));
     EXPECT_FALSE(ReadRecord(exe).empty());
-    Sleep(100);
 }
 
 TEST_F(RunProcessTest, MissingProgramShowsTheSystemErrorCode) {

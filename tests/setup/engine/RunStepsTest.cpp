@@ -23,6 +23,18 @@ using testsupport::Widen;
 
 // ---- the suite's running programs -----------------------------------------------
 
+// The main program's wait of 10 s, decided by the program itself: one that
+// closes is waited for until its handle says it has ended (at most the 10 s
+// asked), one that runs on is asked once and found running.
+DWORD WaitUntilEnded(HANDLE object, DWORD ms) { return ::WaitForSingleObject(object, ms); }
+DWORD AskOnce(HANDLE object, DWORD) { return ::WaitForSingleObject(object, 0); }
+
+// How long a program may take to answer its close message: long for one
+// that answers (it answers in milliseconds, later on a loaded machine), and
+// short for the hung one, whose time-out the call must survive.
+constexpr DWORD kAnswerMs = 10000;
+constexpr DWORD kHungMs = 500;
+
 // Each program and each answer: the messages and pauses of the table, a
 // hung window counting as one that did not close.
 TEST(CloseRunningSuite, EachProgramAndAnswer) {
@@ -60,16 +72,15 @@ TEST(CloseRunningSuite, EachProgramAndAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::RecordingSeams seams;
-        // The main program's wait of 10 s: a program that ends within it
-        // (closes) is seen to end, one that runs on is not waited for here.
-        seams.waitHandler = [](HANDLE object, DWORD ms) { return ::WaitForSingleObject(object, ms == 10000 ? 1000 : 0); };
+        seams.waitHandler = c.closes ? WaitUntilEnded : AskOnce;
         std::unique_ptr<enginetest::SuiteProgram> program;
         if (c.program) {
             const std::string path = std::string(c.program) == "Splash.exe" ? splash : DoublesFolder() + c.program;
             program = std::make_unique<enginetest::SuiteProgram>(path, c.options, dir / "suite.record");
             ASSERT_TRUE(program->ready());
         }
-        EXPECT_EQ(c.closes, CloseRunningSuite(500));
+        const bool hung = std::string(c.options).find("--mode=hang") != std::string::npos;
+        EXPECT_EQ(c.closes, CloseRunningSuite(hung ? kHungMs : kAnswerMs));
         if (program) {
             EXPECT_EQ(c.messages, program->Messages());
             // A program that did not close is still running: the call ended
@@ -95,14 +106,14 @@ TEST(CloseRunningSuite, OnlyATimeOutOrAStayingWindowCountsAsNotClosed) {
     ASSERT_TRUE(answering.ready());
     const HWND live = FindWindowA("TMainForm", "KorvaneIIITarsel");
     ASSERT_NE(nullptr, live);
-    EXPECT_TRUE(AskSuiteWindowToClose(live, WM_USER + 1, 500));
+    EXPECT_TRUE(AskSuiteWindowToClose(live, WM_USER + 1, kAnswerMs));
 
     HWND gone = CreateWindowExW(0, L"STATIC", L"closed by itself", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                 nullptr);
     ASSERT_NE(nullptr, gone);
     DestroyWindow(gone);
     ASSERT_FALSE(IsWindow(gone));
-    EXPECT_TRUE(AskSuiteWindowToClose(gone, WM_USER + 1, 500));
+    EXPECT_TRUE(AskSuiteWindowToClose(gone, WM_USER + 1, kAnswerMs));
 
     enginetest::SuiteProgram hung(DoublesFolder() + "Korvane3.exe", "--title=KorvaneIIITarsel --mode=hang --life-ms=8000",
                                   dir / "hung.record");
@@ -112,7 +123,7 @@ TEST(CloseRunningSuite, OnlyATimeOutOrAStayingWindowCountsAsNotClosed) {
         if (w != live) hungWindow = w;
     }
     ASSERT_NE(nullptr, hungWindow);
-    EXPECT_FALSE(AskSuiteWindowToClose(hungWindow, WM_USER + 1, 500));
+    EXPECT_FALSE(AskSuiteWindowToClose(hungWindow, WM_USER + 1, kHungMs));
 }
 
 // The process list is read whole, however many processes run: the buffer
@@ -130,6 +141,7 @@ TEST(CloseRunningSuite, ProcessListGrowsUntilEveryIdFits) {
 // ---- lock file, registry records ---------------------------------------------------
 
 TEST(LockFile, CreatedOnceAndDeletedAtRestart) {
+    testsupport::ScopedPendingRenames pendingRenames;
     const std::string path = GetLockFilePath();
     ASSERT_EQ(GetSuiteDataFolder() + "lock", path);
     DeleteFileA(path.c_str());

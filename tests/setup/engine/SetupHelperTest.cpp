@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FinishingSupport.h"
+#include "platform/Handles.h"
 #include "setup/engine/SetupHelper.h"
 #include "support/TestSupport.h"
 
@@ -39,6 +40,8 @@ void CreateSuiteKey() {
 
 class SetupHelperTest : public ::testing::Test {
 protected:
+    // The uninstall finish schedules what stays of the cache folder.
+    testsupport::ScopedPendingRenames pendingRenames;
     finishing::SuiteMachineState machine;
     testsupport::TempDir temp;
     const std::string linkFolder = finishing::StartMenuMakerFolder() + "Korvane 3\\";
@@ -189,14 +192,15 @@ TEST_F(SetupHelperTest, DeleteCacheFolderLeavesItAndSchedulesWhatStays) {
     }
     ASSERT_TRUE(testsupport::WriteFileBytes(cache + "version.ini", "x"));
     ASSERT_TRUE(testsupport::WriteFileBytes(cache + "Setup.exe", "x"));
-    HANDLE running = CreateFileA((cache + "Setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, running);
+    // Held as the running Setup.exe holds its file; let go on every way out.
+    platform::KernelHandle running(CreateFileA((cache + "Setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(running);
     ASSERT_TRUE(SetCurrentDirectoryA((cache + "Io").c_str()));
 
     CSetupHelper().DeleteCacheFolder(cache);
     const std::string current = finishing::CurrentFolder();
-    CloseHandle(running);
+    running.reset();
 
     char system[MAX_PATH] = {};
     GetSystemDirectoryA(system, MAX_PATH);

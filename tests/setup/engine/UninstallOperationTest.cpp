@@ -21,13 +21,17 @@ using enginetest::SetSuiteValue;
 // uninstall program at most 30 s. The ids of the waited processes are kept.
 DWORD g_engineWaitCapMs = 15000;
 std::vector<DWORD> g_waitedIds;
-// Called on the first wait for a setup-engine process, when set.
-void (*g_onFirstEngineWait)(HANDLE) = nullptr;
+// Called on each wait for a setup-engine process, when set, with the
+// process and the wait's number (1 for the first).
+void (*g_onEngineWait)(HANDLE, size_t) = nullptr;
+// An engine such a handler started, and where; ended with the test.
+std::string g_secondEngineFolder;
+std::unique_ptr<enginetest::RunningEngine> g_secondEngine;
 
 DWORD CappedWait(HANDLE object, DWORD ms) {
     if (ms == INFINITE) return ::WaitForSingleObject(object, 30000);
     g_waitedIds.push_back(GetProcessId(object));
-    if (g_onFirstEngineWait && g_waitedIds.size() == 1) g_onFirstEngineWait(object);
+    if (g_onEngineWait) g_onEngineWait(object, g_waitedIds.size());
     return ::WaitForSingleObject(object, std::min(ms, g_engineWaitCapMs));
 }
 
@@ -65,12 +69,13 @@ protected:
         enginetest::RemovePcaService();
         g_engineWaitCapMs = 15000;
         g_waitedIds.clear();
-        g_onFirstEngineWait = nullptr;
+        g_onEngineWait = nullptr;
         g_responseFile = ResponseFile();
         g_responsePauses = 0;
         seams_.waitHandler = CappedWait;
     }
     void TearDown() override {
+        g_secondEngine.reset();
         for (const std::string& program : engines_) enginetest::EndEngine(program);
     }
 
@@ -179,12 +184,14 @@ TEST_F(UninstallTest, EngineThatNeverEndsGivesCode2) {
 }
 
 // Only the names of the rule are waited for, and each found one starts a new
-// pass, until a pass finds none.
-std::string g_secondEngineFolder;
-std::unique_ptr<enginetest::RunningEngine> g_secondEngine;
-void EndFirstAndStartSecond(HANDLE first) {
-    g_secondEngine = std::make_unique<enginetest::RunningEngine>(g_secondEngineFolder, "Setup00.tmp", 800);
-    TerminateProcess(first, 0);
+// pass, until a pass finds none. The first wait starts a second engine and
+// ends the first; the second engine runs until its own wait ends it, so the
+// next pass finds it however long that pass takes to look.
+void EndEachAfterStartingASecond(HANDLE engine, size_t wait) {
+    if (wait == 1) {
+        g_secondEngine = std::make_unique<enginetest::RunningEngine>(g_secondEngineFolder, "Setup00.tmp", 600000);
+    }
+    TerminateProcess(engine, 0);
 }
 
 TEST_F(UninstallTest, OnlyMatchingNamesAreWaitedForPassAfterPass) {
@@ -196,13 +203,12 @@ TEST_F(UninstallTest, OnlyMatchingNamesAreWaitedForPassAfterPass) {
     ASSERT_NE(0u, shortName.pid());
     ASSERT_NE(0u, lowerCase.pid());
     g_secondEngineFolder = d.path();
-    g_onFirstEngineWait = EndFirstAndStartSecond;
+    g_onEngineWait = EndEachAfterStartingASecond;
     EXPECT_TRUE(WaitForInstallerProcesses());
     ASSERT_TRUE(g_secondEngine);
     EXPECT_NE(0u, g_secondEngine->pid());
     EXPECT_EQ((std::vector<DWORD>{matching.pid(), g_secondEngine->pid()}), g_waitedIds);
     EXPECT_EQ(3000u, seams_.sleeps.front());
-    g_secondEngine.reset();
 }
 
 // ---- response file -----------------------------------------------------

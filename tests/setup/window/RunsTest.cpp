@@ -149,6 +149,8 @@ struct AppSpec {
 // and the view's entries for them, in catalogue order.
 class RunTest : public ::testing::Test {
 protected:
+    // The runs schedule the lock file's deletion at restart.
+    testsupport::ScopedPendingRenames pendingRenames;
     enginetest::SuiteKeyGuard guard;
     std::unique_ptr<testsupport::TempDir> dirOwner = std::make_unique<testsupport::TempDir>();
     testsupport::RecordingSeams seams;

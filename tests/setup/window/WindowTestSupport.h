@@ -83,6 +83,9 @@ public:
     Suite& operator=(const Suite&) = delete;
 
 private:
+    // A run makes the lock file and schedules its deletion at restart, the
+    // uninstall finish the cache folder's; the list is put back last.
+    testsupport::ScopedPendingRenames pendingRenames_;
     enginetest::SuiteKeyGuard guard_;
     testsupport::TempDir dir_;
 };
