@@ -478,7 +478,9 @@ TEST_F(RunTest, BothUninstallFinishesKeepTheCacheWhileTheEntryStays) {
         EXPECT_EQ(c.entryStays, testsupport::FileExists(cache + "Setup.exe"));
         EXPECT_FALSE(SuiteSubKeyExists("Skylet"));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, entryKey.c_str());
+        DeleteFileA((cache + "Setup.exe").c_str());
         RemoveSuiteDataFolder();
+        ASSERT_FALSE(testsupport::DirectoryExists(cache));
     }
 }
 
