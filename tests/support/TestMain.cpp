@@ -44,13 +44,17 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* pointers) {
 // one job that is killed when this program ends: nothing a test started
 // (programs under test, doubles, servers) outlives the result and holds a
 // name the next test program needs. The handle is kept on purpose until the
-// process ends; closing it is what ends the others.
+// process ends; closing it is what ends the others, and this program with
+// them: it is protected from a CloseHandle of a stray handle value (Wine
+// hands one back for a host program's thread), which ended the program with
+// 0 and crashed Wine's server.
 void KillDescendantsAtExit() {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (job == nullptr ||
         !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) ||
+        !SetHandleInformation(job, HANDLE_FLAG_PROTECT_FROM_CLOSE, HANDLE_FLAG_PROTECT_FROM_CLOSE) ||
         !AssignProcessToJobObject(job, GetCurrentProcess())) {
         std::fprintf(stderr, "test main: no job for the processes of the tests (%lu)\n", GetLastError());
         std::fflush(stderr);
