@@ -218,25 +218,6 @@ PendingRenames ReadPendingRenames() {
     return value;
 }
 
-bool WritePendingRenames(const PendingRenames& value) {
-    if (!value.readable) return false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
-    LONG status = ERROR_SUCCESS;
-    if (value.present) {
-        status = RegSetValueExW(key, kPendingRenamesValue, 0, value.type, value.bytes.data(),
-                                static_cast<DWORD>(value.bytes.size()));
-    } else {
-        status = RegDeleteValueW(key, kPendingRenamesValue);
-        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
-    }
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
-}
-
-PendingRenamesKeeper::PendingRenamesKeeper() : saved_(ReadPendingRenames()) {}
-PendingRenamesKeeper::~PendingRenamesKeeper() { WritePendingRenames(saved_); }
-
 std::vector<std::wstring> PendingDeletionsWide() {
     std::vector<std::wstring> paths;
     const PendingRenames value = ReadPendingRenames();

@@ -102,22 +102,6 @@ struct PendingRenames {
     bool operator!=(const PendingRenames& other) const { return !(*this == other); }
 };
 PendingRenames ReadPendingRenames();
-// Stores the value as it was read (removes it when it was not there).
-bool WritePendingRenames(const PendingRenames& value);
-// For a test that schedules deletions at the restart: saves the value when
-// made and puts it back exactly when it goes, so that a test run leaves the
-// machine's list as it found it. A test asserts saved() before it schedules.
-class PendingRenamesKeeper {
-public:
-    PendingRenamesKeeper();
-    ~PendingRenamesKeeper();
-    PendingRenamesKeeper(const PendingRenamesKeeper&) = delete;
-    PendingRenamesKeeper& operator=(const PendingRenamesKeeper&) = delete;
-    bool saved() const { return saved_.readable; }
-
-private:
-    PendingRenames saved_;
-};
 
 // The host's path of a Windows path under Wine; empty elsewhere.
 std::string UnixPath(const std::string& path);

@@ -16,7 +16,6 @@ using finishing::MakeDirectoryLink;
 using finishing::MakeFileLink;
 using finishing::PendingDeletions;
 using finishing::PendingIndex;
-using finishing::PendingRenamesKeeper;
 using finishing::RemoveLeftLink;
 
 bool WriteWide(const std::wstring& path, const std::string& bytes) {
@@ -143,7 +142,7 @@ TEST(DeleteFolderTest, DeletesNamesOutsideTheCodePage) {
     const Tree functions[] = {Tree::Delete, Tree::Empty, Tree::Schedule};
     for (const Tree function : functions) {
         SCOPED_TRACE(Name(function));
-        PendingRenamesKeeper pendingKept;
+        testsupport::ScopedPendingRenames pendingKept;
         ASSERT_TRUE(pendingKept.saved());
         testsupport::TempDir temp;
         const std::string folder = temp / "victim";
@@ -213,7 +212,7 @@ TEST(DeleteFolderTest, RefusesPathsThatAreNoFolderOfTheirOwn) {
         listed.push_back(listedFolder);
         throw std::runtime_error("a refused path was walked");
     });
-    PendingRenamesKeeper pendingKept;
+    testsupport::ScopedPendingRenames pendingKept;
     ASSERT_TRUE(pendingKept.saved());
     const std::vector<std::string> pendingBefore = PendingDeletions();
 
@@ -331,7 +330,7 @@ TEST(DeleteFolderTest, DecidesOnEachEntryWhenActingOnIt) {
                  {Change::Removed, Tree::Schedule, "entries removed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(Name(c.function)) + ", " + c.what);
-        PendingRenamesKeeper pendingKept;
+        testsupport::ScopedPendingRenames pendingKept;
         ASSERT_TRUE(pendingKept.saved());
         testsupport::TempDir temp;
         const LinkTarget outside{temp / "outside"};
@@ -470,7 +469,7 @@ TEST_F(CopyFolderTest, UncreatableDestinationGetsNothing) {
 // What can go goes now; a file in use and the folders above it are left to
 // the restart, contents before their folder.
 TEST(ScheduleTreeDeletionAtRestart, DeletesWhatItCanAndSchedulesTheRest) {
-    PendingRenamesKeeper pendingKept;
+    testsupport::ScopedPendingRenames pendingKept;
     ASSERT_TRUE(pendingKept.saved());
     testsupport::TempDir dir;
     const std::string cache = dir / "cache\\";
@@ -497,7 +496,7 @@ TEST(ScheduleTreeDeletionAtRestart, DeletesWhatItCanAndSchedulesTheRest) {
 // is scheduled to go) as itself, and nothing of its target is deleted or
 // scheduled. The same for a cache folder that is itself a link.
 TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
-    PendingRenamesKeeper pendingKept;
+    testsupport::ScopedPendingRenames pendingKept;
     ASSERT_TRUE(pendingKept.saved());
     testsupport::TempDir dir;
     const LinkTarget outside{dir / "outside"};
@@ -531,33 +530,6 @@ TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
         // Whatever stays of a link is taken away here, before the folder's
         // own clean-up could enter it.
         RemoveLeftLink(link);
-    }
-}
-
-// The keeper puts back exactly what was there: a list, or no value at all.
-TEST(PendingRenamesKeeperTest, PutsTheValueBackAsItWas) {
-    PendingRenamesKeeper outer;
-    ASSERT_TRUE(outer.saved());
-    testsupport::TempDir dir;
-    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "scheduled.txt", "x"));
-    finishing::PendingRenames absent;
-    absent.readable = true;
-    finishing::PendingRenames listed;
-    listed.readable = listed.present = true;
-    listed.type = REG_MULTI_SZ;
-    const wchar_t list[] = L"\\??\\C:\\kept-by-test\0\0";
-    listed.bytes.assign(reinterpret_cast<const BYTE*>(list), reinterpret_cast<const BYTE*>(list) + sizeof(list));
-    for (const finishing::PendingRenames& state : {absent, listed}) {
-        SCOPED_TRACE(state.present ? "a list" : "no value");
-        ASSERT_TRUE(finishing::WritePendingRenames(state));
-        ASSERT_EQ(state, finishing::ReadPendingRenames());
-        {
-            PendingRenamesKeeper keeper;
-            ASSERT_TRUE(keeper.saved());
-            ASSERT_TRUE(MoveFileExA((dir / "scheduled.txt").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
-            ASSERT_NE(state, finishing::ReadPendingRenames());
-        }
-        EXPECT_EQ(state, finishing::ReadPendingRenames());
     }
 }
 
