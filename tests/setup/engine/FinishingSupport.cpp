@@ -268,13 +268,9 @@ std::string UnixPath(const std::string& path) {
 
 namespace {
 
-// Runs a program of the host through Wine's start.exe, a Windows process of
-// its own: a host program started from this process directly has been seen
-// to end this process, with code 0, half-way through its tests. The host
-// program itself runs on its own; callers wait for its effect.
-void RunHostCommand(const std::string& command) {
-    testsupport::RunAndWait("start.exe /unix " + command, "", 10000);
-}
+// Runs a program of the host. Wine starts it on its own, without a handle
+// to wait for: callers wait for its effect.
+void RunHostCommand(const std::string& command) { testsupport::RunAndWait("Z:" + command, "", 10000); }
 
 // Waits (up to 5 s) for a link that a program of the host makes or
 // removes. (Wine shows a link to a folder as a reparse point, a link to a
@@ -291,7 +287,7 @@ bool MakeHostLink(const std::string& link, const std::string& target) {
     const std::string unixTarget = UnixPath(target);
     const std::string unixLink = UnixPath(link);
     if (unixTarget.empty() || unixLink.empty()) return false;
-    RunHostCommand("/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"");
+    RunHostCommand("\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"");
     return HostLinkIs(link, true);
 }
 
@@ -339,7 +335,7 @@ void RemoveLeftLink(const std::string& link) {
     if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     const std::string unixLink = UnixPath(link);
     if (!unixLink.empty()) {
-        RunHostCommand("/bin/rm -f \"" + unixLink + "\"");
+        RunHostCommand("\\bin\\rm -f \"" + unixLink + "\"");
         HostLinkIs(link, false);
     } else if (!RemoveDirectoryA(link.c_str())) {
         DeleteFileA(link.c_str());
