@@ -2,11 +2,9 @@
 
 #include <windows.h>
 #include <objbase.h>
-#include <shlobj.h>
 
 #include "platform/Handles.h"
 #include "setup/engine/CacheFolder.h"
-#include "setup/engine/Folders.h"
 #include "system/Helper.h"
 #include "system/WinRegistry.h"
 
@@ -17,7 +15,6 @@ const char kUninstallRoot[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uni
 const GUID kProductGuid = {0x7C3E1A90, 0x5B2F, 0x4E61, {0xA8, 0xD4, 0x0F, 0x9B, 0x6C, 0x2E, 0x7A, 0x15}};
 const char kDisplayName[] = "Korvane 3";
 const char kPublisher[] = "Zentrak Computer Inc.";
-const char kSuiteDataFolder[] = "ZENTRA\\Korvane III\\";
 
 // The entry's key path; completed once, kept for the whole run.
 std::string& EntryKeyPath() {
@@ -53,8 +50,6 @@ bool CRegUnInstall::Register() {
     tessa::RegAccessor entry;
     if (!entry.Open(HKEY_LOCAL_MACHINE, EntryKeyPath().c_str(), true)) return false;
 
-    // An entry naming a folder that is not there, or that any user could
-    // change, would have an administrator start whatever somebody put there.
     const std::string cacheFolder = GetSuiteDataFolder();
     if (cacheFolder.empty()) return false;
     const std::string uninstallString = "\"" + cacheFolder + "Setup.exe\" -u";
@@ -85,12 +80,4 @@ bool CRegUnInstall::Unregister() {
     return status == ERROR_FILE_NOT_FOUND;
 }
 
-std::string CRegUnInstall::GetSuiteDataFolder() {
-    char common[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, common, CSIDL_COMMON_APPDATA, FALSE)) return std::string();
-    const std::string base = WithBackslash(common);
-    // Setup.exe runs from here with administrator rights: a folder that an
-    // ordinary user could change, or put a link in the place of, is no cache.
-    if (!MakeAdminOnlyFolderPath(base, kSuiteDataFolder)) return std::string();
-    return base + kSuiteDataFolder;
-}
+std::string CRegUnInstall::GetSuiteDataFolder() { return CacheFolderPath(); }

@@ -10,14 +10,14 @@ public:
     CRegUnInstall();
 
     // Writes the five values of the entry; true only when all were written.
-    // Without a cache folder (GetSuiteDataFolder empty) nothing is written.
+    // Without a cache folder path (no common application-data folder)
+    // nothing is written. The caller makes sure that the cache holds the
+    // package's Setup.exe (CSetupHelper::InstallComplete).
     bool Register();
     // Deletes the entry's key (when it has no sub keys); true when the entry
     // is gone afterwards, or was not there.
     bool Unregister();
-    // "<common application data>\ZENTRA\Korvane III\", each of its two
-    // folders created when missing and given the admin-only rights (see
-    // CacheFolder.h); empty when the system has no common application-data
-    // folder or those folders cannot be made so.
+    // "<common application data>\ZENTRA\Korvane III\" (CacheFolderPath);
+    // changes nothing: PrepareCacheFolder is the step that makes the folder.
     std::string GetSuiteDataFolder();
 };

@@ -7,7 +7,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Seams.h"
-#include "setup/engine/RegUnInstall.h"
+#include "setup/engine/CacheFolder.h"
 #include "setup/engine/SetupManager.h"
 #include "setup/engine/Suite.h"
 #include "system/WinRegistry.h"
@@ -85,11 +85,11 @@ bool ListProcessIds(std::vector<DWORD>& ids, size_t initialCount) {
 
 // ---- data folder and lock file --------------------------------------------
 
-std::string GetSuiteDataFolder() { return CRegUnInstall().GetSuiteDataFolder(); }
+std::string GetSuiteDataFolder() { return CacheFolderPath(); }
 
 std::string GetLockFilePath() {
     const std::string folder = GetSuiteDataFolder();
-    return folder.empty() ? std::string() : folder + "lock";
+    return folder.empty() ? std::string() : folder + kLockFileName;
 }
 
 bool LockFileExists() {
@@ -99,10 +99,12 @@ bool LockFileExists() {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateLockFile() {
+bool CreateLockFile(const std::string& preparedFolder) {
+    // Only into the folder the run's preparation vouched for: a restart
+    // deletion written into a folder a user can change could be led anywhere.
+    if (preparedFolder.empty() || preparedFolder != GetSuiteDataFolder()) return false;
     if (LockFileExists()) return true;
     const std::string path = GetLockFilePath();
-    if (path.empty()) return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     std::fclose(file);

@@ -27,16 +27,18 @@ bool AskSuiteWindowToClose(HWND window, UINT message, DWORD timeoutMs);
 // until every id fits; false when the list cannot be read.
 bool ListProcessIds(std::vector<DWORD>& ids, size_t initialCount = 1024);
 
-// "<common application data>\ZENTRA\Korvane III\", created on the way;
-// empty when the system has no such folder.
+// "<common application data>\ZENTRA\Korvane III\" (CacheFolderPath);
+// changes nothing. A run that needs the folder takes PrepareCacheFolder.
 std::string GetSuiteDataFolder();
 // The data folder followed by "lock"; empty when there is no data folder,
 // so that nothing falls back to the current folder.
 std::string GetLockFilePath();
 bool LockFileExists();
 // An empty file whose deletion at the next restart is scheduled; an
-// existing one is left as it is. False without a data folder.
-bool CreateLockFile();
+// existing one is left as it is. preparedFolder is what the run's
+// PrepareCacheFolder returned: nothing is made when it is empty (the folder
+// failed its check) or names another folder.
+bool CreateLockFile(const std::string& preparedFolder);
 
 // "RootPath" of the suite key; nothing when the key cannot be opened.
 void WriteRootPath(std::string root);

@@ -33,6 +33,12 @@ bool DeleteSubKeys(HKEY root, HKEY key, char* path, std::size_t end) {
     }
 }
 
+// The uninstall entry always names the cache folder at its fixed place.
+bool NamesTheEntrysCache(const std::string& cacheDir) {
+    const std::string registered = CRegUnInstall().GetSuiteDataFolder();
+    return !registered.empty() && lstrcmpiA(WithBackslash(cacheDir).c_str(), registered.c_str()) == 0;
+}
+
 }  // namespace
 
 CSetupHelper::CSetupHelper() : m_RegUnInstall(new CRegUnInstall), m_ShortCut(new CShortCut) {}
@@ -43,10 +49,19 @@ CSetupHelper::~CSetupHelper() {
 }
 
 bool CSetupHelper::InstallComplete(std::string rootDir, std::string cacheDir) {
-    const bool copied = CopySetupFiles(cacheDir);
-    m_ShortCut->Create(rootDir, cacheDir);
-    const bool registered = m_RegUnInstall->Register();
-    return copied && registered;
+    const bool copied = !cacheDir.empty() && CopySetupFiles(cacheDir);
+    m_ShortCut->CreateAppLink(rootDir);
+    // The list of installed programs and the uninstall link start what they
+    // name with administrator rights: only the package's own Setup.exe, in
+    // the cache the entry names, in a folder no ordinary user can change.
+    if (copied && NamesTheEntrysCache(cacheDir) && CacheHoldsSetupOf(suite::ProgramFolderAnsi(), cacheDir)) {
+        m_ShortCut->CreateUninstallLink(cacheDir);
+        return m_RegUnInstall->Register();
+    }
+    // One left by an earlier install would name what is there now.
+    m_ShortCut->RemoveUninstallLink();
+    m_RegUnInstall->Unregister();
+    return false;
 }
 
 bool CSetupHelper::UninstallComplete(std::string cacheDir) {

@@ -20,10 +20,14 @@ public:
     CSetupHelper(const CSetupHelper&) = delete;
     CSetupHelper& operator=(const CSetupHelper&) = delete;
 
-    // Cache copy, Start-menu links, uninstall entry; each step runs whatever
-    // the previous ones achieved. Both folders end with a backslash. False
-    // when the copy or the entry failed: the suite then cannot be removed
-    // through the list of installed programs.
+    // Cache copy, Start-menu links, uninstall entry. Both folders end with a
+    // backslash; cacheDir is the prepared cache folder (PrepareCacheFolder).
+    // The link to the main program is always made. The uninstall link and
+    // the entry are made only when the copy succeeded and the cache, the one
+    // the entry names, passes its check and holds the package's Setup.exe;
+    // otherwise both are removed where an earlier install left them. False
+    // when the suite cannot be removed through the list of installed
+    // programs.
     bool InstallComplete(std::string rootDir, std::string cacheDir);
     // RemoveRegistration, then, only when it went, DeleteCacheFolder: an
     // entry that stays still names the cache's Setup.exe. False when the

@@ -31,9 +31,24 @@ CShortCut::CShortCut() = default;
 CShortCut::~CShortCut() = default;
 
 void CShortCut::Create(std::string rootDir, std::string cacheDir) {
+    CreateAppLink(rootDir);
+    CreateUninstallLink(cacheDir);
+}
+
+void CShortCut::CreateAppLink(std::string rootDir) {
     CoInitialize(nullptr);
     CreateLink(GetAppLinkPath(), rootDir + suite::kCoreProgramFile, "", "");
+}
+
+void CShortCut::CreateUninstallLink(std::string cacheDir) {
+    CoInitialize(nullptr);
     CreateLink(GetUninstallLinkPath(), cacheDir + kSetupProgram, "", "-u");
+}
+
+bool CShortCut::RemoveUninstallLink() {
+    const std::string link = GetUninstallLinkPath();
+    if (link.empty()) return false;
+    return DeleteFileA(link.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 void CShortCut::Remove() {

@@ -13,6 +13,11 @@ public:
 
     // Both links; rootDir and cacheDir end with a backslash.
     void Create(std::string rootDir, std::string cacheDir);
+    // Each of the two on its own (COM is started on the calling thread).
+    void CreateAppLink(std::string rootDir);
+    void CreateUninstallLink(std::string cacheDir);
+    // The uninstall link, where there is one; false when it stays.
+    bool RemoveUninstallLink();
     // The link folder with its contents, then the maker folder when empty.
     void Remove();
     // One shell link, saved over any file of that name; failures are silent.

@@ -17,6 +17,7 @@
 #include "platform/Seams.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
+#include "setup/engine/CacheFolder.h"
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
 #include "platform/vcl/Forms.h"
@@ -140,7 +141,9 @@ int SetupRun::InstallSelected() {
         view_.ReportSuiteRunning(false);
         return 0;
     }
-    CreateLockFile();
+    // Once per run: the folder is checked, and made when it has to be.
+    const std::string cache = PrepareCacheFolder();
+    CreateLockFile(cache);
     WriteRootPath(manager_.GetRootPath());
     WriteModelTypeWmi();
 
@@ -158,12 +161,12 @@ int SetupRun::InstallSelected() {
     ShowComplete();
 
     const std::string root = manager_.GetRootPath();
-    const std::string cache = GetSuiteDataFolder();
     platform::DebugOutputW(L"m_SetupHelper->InstallComplete(obj,path);");
-    // Without a data folder the copy, its links and the entry pointing at it
-    // would all name a folder that does not exist: the suite could not be
-    // removed through the list of installed programs, so that is no success.
-    const bool finished = !cache.empty() && finishing_.InstallComplete(root, cache);
+    // Without a data folder that passed its check there is no cache for the
+    // entry to name: the suite could not be removed through the list of
+    // installed programs, so that is no success (the finish still makes the
+    // main program's link and takes away an entry left from before).
+    const bool finished = finishing_.InstallComplete(root, cache) && !cache.empty();
     platform::DebugOutputW(L"Complete();");
     Complete(finished);
     return 0;
@@ -180,7 +183,8 @@ int SetupRun::UninstallSelected(bool allChecked) {
         view_.ReportSuiteRunning(true);
         return 0;
     }
-    CreateLockFile();
+    const std::string cache = PrepareCacheFolder();
+    CreateLockFile(cache);
 
     const int count = view_.EntryCount();
     const int checked = CheckedCount();
@@ -215,7 +219,6 @@ int SetupRun::UninstallSelected(bool allChecked) {
     // Removing the registry tree would take the registration of an
     // application whose uninstall failed with it.
     if (mode_.uninstall && allChecked && succeeded) {
-        const std::string cache = GetSuiteDataFolder();
         succeeded = finishing_.UninstallComplete(cache);
         // The cache is the program's own folder on the usual route: its
         // language files and the package setup program are still needed.

@@ -10,6 +10,7 @@
 //   KernelHandle    a kernel object (process, thread, token, file): CloseHandle
 //   ServiceHandle   a service or service manager: CloseServiceHandle
 //   Module          a library this program loaded: FreeLibrary
+//   LocalMemory     a block the system allocated for the caller: LocalFree
 //   NamedMutex      a named mutex, made by Create: CloseHandle
 //   ComPtr<T>       one reference of a COM interface: Release
 //
@@ -171,6 +172,16 @@ struct ModuleTraits {
 };
 // What was taken from the library (entry points, data) goes with it.
 using Module = UniqueHandle<ModuleTraits>;
+
+// Security descriptors, SID texts and the like that a call allocated.
+struct LocalMemoryTraits {
+    using Handle = HLOCAL;
+    static constexpr Handle Empty() { return nullptr; }
+    static bool Valid(Handle handle) { return handle != nullptr; }
+    static void Adopted(Handle) {}
+    static void Close(Handle handle) { LocalFree(handle); }
+};
+using LocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 // A named mutex. Create tells whether the name was new; a handle to a name
 // that existed already is kept too (the caller decides whether to drop it).

@@ -26,15 +26,19 @@ BOOL RealInitiateSystemShutdownA(char* machine, char* message, DWORD timeout,
 }
 
 BOOL RealTrackMouseEvent(TRACKMOUSEEVENT* event) { return ::TrackMouseEvent(event); }
-DWORD RealSetSecurityInfo(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner,
-                          PSID group, PACL dacl, PACL sacl) {
-    return ::SetSecurityInfo(object, type, what, owner, group, dacl, sacl);
+BOOL RealCreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes) {
+    return ::CreateDirectoryW(path, attributes);
+}
+DWORD RealGetSecurityInfo(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner, PSID* group,
+                          PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
+    return ::GetSecurityInfo(object, type, what, owner, group, dacl, sacl, descriptor);
 }
 
 const Seams kDefaults = {
     RealMessageBoxA,        RealMessageBoxW,        RealSleep,
     RealWaitForSingleObject, RealExit,              RealOutputDebugStringA,
-    RealOutputDebugStringW, RealInitiateSystemShutdownA, RealTrackMouseEvent, RealSetSecurityInfo,
+    RealOutputDebugStringW, RealInitiateSystemShutdownA, RealTrackMouseEvent, RealCreateDirectoryW,
+    RealGetSecurityInfo,
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The few calls that block on a person, stop the process, change the machine
 // or wait for minutes go through this table, so that a test can replace them.
 // So does the mouse tracking request: on a hidden window Wine arms nothing
-// that TME_QUERY could show, so tests read what was asked instead; and the
-// setting of an object's owner and access list, which Wine does not keep
-// for folders, so tests read the rights that were asked for.
+// that TME_QUERY could show, so tests read what was asked instead; and a
+// folder's owner and access list, which Wine does not keep (it shows rights
+// made from the Unix mode): tests read the rights a folder is created with
+// and choose the rights an existing one shows.
 // The defaults are the real calls; production code behaves the same whether
 // or not anything is replaced.
 #pragma once
@@ -25,8 +26,10 @@ struct Seams {
     BOOL (*initiateSystemShutdownA)(char* machine, char* message, DWORD timeout,
                                     BOOL forceAppsClosed, BOOL rebootAfterShutdown);
     BOOL (*trackMouseEvent)(TRACKMOUSEEVENT* event);
-    DWORD (*setSecurityInfo)(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner,
-                             PSID group, PACL dacl, PACL sacl);
+    BOOL (*createDirectoryW)(const wchar_t* path, SECURITY_ATTRIBUTES* attributes);
+    // As GetSecurityInfo: *descriptor is freed with LocalFree.
+    DWORD (*getSecurityInfo)(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner,
+                             PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor);
 };
 
 // The process-wide table.
@@ -67,9 +70,12 @@ inline BOOL RequestSystemShutdownA(char* machine, char* message, DWORD timeout,
 
 inline BOOL TrackMouse(TRACKMOUSEEVENT* event) { return seams().trackMouseEvent(event); }
 
-inline DWORD SetObjectSecurity(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner,
-                               PSID group, PACL dacl, PACL sacl) {
-    return seams().setSecurityInfo(object, type, what, owner, group, dacl, sacl);
+inline BOOL CreateFolder(const wchar_t* path, SECURITY_ATTRIBUTES* attributes) {
+    return seams().createDirectoryW(path, attributes);
+}
+inline DWORD ReadObjectSecurity(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner,
+                                PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
+    return seams().getSecurityInfo(object, type, what, owner, group, dacl, sacl, descriptor);
 }
 
 }  // namespace platform

@@ -12,7 +12,8 @@ TEST(Seams, DefaultsAreTheRealCalls) {
     EXPECT_EQ(s.messageBoxA, live.messageBoxA);
     EXPECT_EQ(s.sleep, live.sleep);
     EXPECT_EQ(s.exitProcess, live.exitProcess);
-    EXPECT_EQ(s.setSecurityInfo, live.setSecurityInfo);
+    EXPECT_EQ(s.createDirectoryW, live.createDirectoryW);
+    EXPECT_EQ(s.getSecurityInfo, live.getSecurityInfo);
     // The real wait answers for a real object.
     HANDLE event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     EXPECT_EQ(WAIT_OBJECT_0, platform::WaitForObject(event, 10));

@@ -117,6 +117,11 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { RemoveTree(path_); }
 
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int RunAndWait(const std::string& commandLine, const std::string& workingDir, DWORD timeoutMs) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);

@@ -42,6 +42,10 @@ private:
     std::string path_;
 };
 
+// True under Wine (ntdll exports wine_get_version), where some calls take
+// another outcome than on Windows; tests assert the one each must take.
+bool RunningUnderWine();
+
 // Runs a command line, waits up to timeoutMs; returns the exit code, or -1
 // when it could not start or did not end in time (it is then killed). A host
 // program (Z:\bin\ln) gives -1 at once: Wine hands back no handle to wait on,

@@ -3,7 +3,11 @@
 // step takes the arguments after it; the steps run in order:
 //   io-driver, board-driver     the two driver installers
 //   register                    the uninstall entry; a failed one ends with 1
-//   install <root> <cache>      the finishing steps of an install run
+//   foreign-folders             from now on every existing folder whose rights
+//                               are read shows an ordinary user as its owner
+//                               (those this program makes show their own)
+//   install <root> <cache>      the cache's preparation and the finishing
+//                               steps of an install run
 //   uninstall <cache>           the finishing steps of a complete uninstall
 // Message boxes are not shown but appended to "<this file>.boxes" as
 // "caption|text|type" lines. The exit code is 0, 1 after a failed
@@ -11,11 +15,15 @@
 // missing arguments.
 #include <windows.h>
 #include <shellapi.h>
+#include <sddl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/Seams.h"
+#include "setup/engine/CacheFolder.h"
 #include "setup/engine/DriverInstallers.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/SetupHelper.h"
@@ -26,6 +34,47 @@ std::wstring OwnFile() {
     wchar_t buffer[MAX_PATH * 2] = {};
     const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH * 2);
     return std::wstring(buffer, length);
+}
+
+// The folders this program made, as their creation named them.
+std::vector<std::wstring>& MadeFolders() {
+    static std::vector<std::wstring> made;
+    return made;
+}
+
+BOOL CreateAndNote(const wchar_t* path, SECURITY_ATTRIBUTES* attributes) {
+    const BOOL made = CreateDirectoryW(path, attributes);
+    const DWORD error = GetLastError();
+    if (made) MadeFolders().push_back(path);
+    SetLastError(error);
+    return made;
+}
+
+bool WasMadeHere(HANDLE object) {
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD length = GetFinalPathNameByHandleW(object, path, MAX_PATH * 2, VOLUME_NAME_DOS);
+    if (length == 0 || length >= MAX_PATH * 2) return false;
+    const wchar_t* plain = std::wcsncmp(path, L"\\\\?\\", 4) == 0 ? path + 4 : path;
+    for (const std::wstring& made : MadeFolders()) {
+        if (lstrcmpiW(made.c_str(), plain) == 0) return true;
+    }
+    return false;
+}
+
+DWORD ShowForeignOwner(HANDLE object, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID* owner, PSID* group, PACL* dacl,
+                       PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
+    const wchar_t* sddl = WasMadeHere(object) ? kAdminOnlyFolderSddl
+                                              : L"O:S-1-5-21-1111-2222-3333-1001D:P(A;OICI;FA;;;S-1-5-21-1111-2222-3333-1001)";
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor, nullptr)) {
+        return GetLastError();
+    }
+    BOOL defaulted = FALSE;
+    BOOL present = FALSE;
+    if (owner) GetSecurityDescriptorOwner(*descriptor, owner, &defaulted);
+    if (dacl) GetSecurityDescriptorDacl(*descriptor, &present, dacl, &defaulted);
+    if (group) *group = nullptr;
+    if (sacl) *sacl = nullptr;
+    return ERROR_SUCCESS;
 }
 
 int RecordBox(HWND, const char* text, const char* caption, UINT type) {
@@ -53,9 +102,14 @@ int RunStep(wchar_t** arguments, int count, int index) {
         InstallIoDriver();
     } else if (step == L"board-driver") {
         InstallBoardDriver();
+    } else if (step == L"foreign-folders") {
+        platform::seams().createDirectoryW = CreateAndNote;
+        platform::seams().getSecurityInfo = ShowForeignOwner;
     } else if (step == L"register") {
         if (!CRegUnInstall().Register()) return -2;
     } else if (step == L"install" && has(2)) {
+        // As an install run does before it gets to its finish.
+        PrepareCacheFolder();
         if (!CSetupHelper().InstallComplete(Ansi(arguments[index + 1]), Ansi(arguments[index + 2]))) return -2;
         return index + 3;
     } else if (step == L"uninstall" && has(1)) {

@@ -1,27 +1,30 @@
-// The cache folder's rights. Wine keeps no access list on folders (it shows
-// one made from the Unix mode), so the rights are read where Setup asks for
-// them: the seam through which it sets owner and access list.
+// The cache folder and the folder above it: made with admin-only rights,
+// used only when no ordinary user made them or can change them, moved aside
+// otherwise. Wine keeps no access list on folders (it shows one made from
+// the Unix mode, owned by the running account), so the rights are read
+// where Setup asks for them: the seams through which it creates a folder
+// and reads an existing one's owner and access list.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "FinishingSupport.h"
+#include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "setup/engine/CacheFolder.h"
 #include "setup/engine/Folders.h"
-#include "setup/engine/RegUnInstall.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using finishing::CacheFolder;
-using finishing::CacheMakerFolder;
 using finishing::FolderTree;
 using testsupport::DirectoryExists;
 using testsupport::FileExists;
@@ -47,143 +50,154 @@ std::string SidText(PSID sid) {
     if (!sid) return "<none>";
     char* text = nullptr;
     if (!ConvertSidToStringSidA(sid, &text)) return "<bad>";
-    const std::string result = text;
-    LocalFree(text);
-    return result;
+    const platform::LocalMemory owned(text);
+    return text;
 }
 
-struct FileId {
-    DWORD volume = 0, high = 0, low = 0;
-    bool operator==(const FileId& o) const { return volume == o.volume && high == o.high && low == o.low; }
-};
-
-bool IdOfHandle(HANDLE handle, FileId& id) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return false;
-    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    return true;
+std::string Lower(std::string text) {
+    CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
 }
 
-FileId IdOfPath(const std::string& path) {
-    FileId id;
-    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        IdOfHandle(handle, id);
-        CloseHandle(handle);
-    }
-    return id;
+// Where a handle's object lies, without "\\?\" and trailing backslash.
+std::string PathOfHandle(HANDLE handle) {
+    char path[MAX_PATH * 2] = {};
+    const DWORD length = GetFinalPathNameByHandleA(handle, path, MAX_PATH * 2, VOLUME_NAME_DOS);
+    if (length == 0 || length >= MAX_PATH * 2) return std::string();
+    const std::string text(path, length);
+    return text.compare(0, 4, "\\\\?\\") == 0 ? text.substr(4) : text;
 }
 
-// One request to set an object's rights, as the seam saw it.
-struct RightsRequest {
-    FileId object;
-    bool objectKnown = false;
-    SE_OBJECT_TYPE type = SE_UNKNOWN_OBJECT_TYPE;
-    SECURITY_INFORMATION what = 0;
+std::string WithoutBackslash(const std::string& path) {
+    return !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
+}
+
+// The rights of a folder made, as the creation asked for them.
+struct Creation {
+    std::string path;
+    bool descriptorGiven = false;
     std::string owner;
-    bool groupGiven = false;
-    bool saclGiven = false;
-    bool daclGiven = false;
+    bool protectedDacl = false;
     std::vector<Ace> aces;
-    // What the folder held when its rights were asked for: a file the test
-    // watches for (see RightsRecorder::watched).
-    bool watchedPresent = false;
 };
 
-// Replaces the seam; answers every request with `answer`.
-class RightsRecorder {
+// Replaces the two rights seams: every creation is recorded (and carried out),
+// every read of an existing folder's rights answered with the rights the test
+// chose for its path, or else with the admin-only ones.
+class RightsSeams {
 public:
-    RightsRecorder() {
+    RightsSeams() {
         current_ = this;
-        platform::seams().setSecurityInfo = Record;
+        platform::seams().createDirectoryW = Create;
+        platform::seams().getSecurityInfo = Read;
     }
-    ~RightsRecorder() { current_ = nullptr; }
-    RightsRecorder(const RightsRecorder&) = delete;
-    RightsRecorder& operator=(const RightsRecorder&) = delete;
+    ~RightsSeams() { current_ = nullptr; }
+    RightsSeams(const RightsSeams&) = delete;
+    RightsSeams& operator=(const RightsSeams&) = delete;
 
-    std::vector<RightsRequest> requests;
-    DWORD answer = ERROR_SUCCESS;
-    std::string watched;  // a path whose presence each request records
+    // The rights the folder at path shows from now on (an SDDL text).
+    void Show(const std::string& path, const std::string& sddl) { shown_[Lower(WithoutBackslash(path))] = sddl; }
 
-    // The requests made for the folder at path.
-    std::vector<RightsRequest> For(const std::string& path) const {
-        const FileId id = IdOfPath(path);
-        std::vector<RightsRequest> found;
-        for (const RightsRequest& request : requests) {
-            if (request.objectKnown && request.object == id) found.push_back(request);
-        }
-        return found;
-    }
+    std::vector<Creation> creations;
+    std::vector<std::string> reads;  // the paths whose rights were read
 
 private:
-    static DWORD WINAPI Record(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner, PSID group,
-                               PACL dacl, PACL sacl) {
-        RightsRequest request;
-        request.objectKnown = IdOfHandle(object, request.object);
-        request.type = type;
-        request.what = what;
-        request.owner = SidText(owner);
-        request.groupGiven = group != nullptr;
-        request.saclGiven = sacl != nullptr;
-        request.daclGiven = dacl != nullptr;
-        for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
-            void* raw = nullptr;
-            if (!GetAce(dacl, i, &raw)) continue;
-            const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);  // allowed and denied share the layout
-            request.aces.push_back({ace->Header.AceType, ace->Header.AceFlags, ace->Mask,
-                                    SidText(const_cast<DWORD*>(&ace->SidStart))});
+    static BOOL Create(const wchar_t* path, SECURITY_ATTRIBUTES* attributes) {
+        Creation creation;
+        creation.path = testsupport::Narrow(path);
+        const PSECURITY_DESCRIPTOR descriptor = attributes ? attributes->lpSecurityDescriptor : nullptr;
+        creation.descriptorGiven = descriptor != nullptr;
+        if (descriptor) {
+            PSID owner = nullptr;
+            BOOL defaulted = FALSE;
+            GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+            creation.owner = SidText(owner);
+            SECURITY_DESCRIPTOR_CONTROL control = 0;
+            DWORD revision = 0;
+            GetSecurityDescriptorControl(descriptor, &control, &revision);
+            creation.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
+            PACL dacl = nullptr;
+            BOOL present = FALSE;
+            GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+            for (DWORD i = 0; present && dacl && i < dacl->AceCount; ++i) {
+                void* raw = nullptr;
+                if (!GetAce(dacl, i, &raw)) continue;
+                const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);  // allowed and denied alike
+                creation.aces.push_back({ace->Header.AceType, ace->Header.AceFlags, ace->Mask,
+                                         SidText(const_cast<DWORD*>(&ace->SidStart))});
+            }
         }
-        request.watchedPresent = !current_->watched.empty() && FileExists(current_->watched);
-        current_->requests.push_back(request);
-        return current_->answer;
+        // Only what was made: an attempt on a name that exists makes nothing.
+        const BOOL made = CreateDirectoryW(path, attributes);
+        const DWORD error = GetLastError();
+        if (made) current_->creations.push_back(creation);
+        SetLastError(error);
+        return made;
     }
 
-    static RightsRecorder* current_;
+    static DWORD Read(HANDLE object, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID* owner, PSID* group, PACL* dacl,
+                      PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
+        const std::string path = PathOfHandle(object);
+        current_->reads.push_back(path);
+        const auto shown = current_->shown_.find(Lower(path));
+        const std::wstring sddl =
+            shown == current_->shown_.end() ? kAdminOnlyFolderSddl : testsupport::Widen(shown->second);
+        PSECURITY_DESCRIPTOR made = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &made, nullptr)) {
+            ADD_FAILURE() << "not a descriptor: " << testsupport::Narrow(sddl);
+            return ERROR_INVALID_PARAMETER;
+        }
+        BOOL defaulted = FALSE;
+        BOOL present = FALSE;
+        if (owner) GetSecurityDescriptorOwner(made, owner, &defaulted);
+        if (group) *group = nullptr;
+        if (sacl) *sacl = nullptr;
+        if (dacl) {
+            *dacl = nullptr;
+            GetSecurityDescriptorDacl(made, &present, dacl, &defaulted);
+            if (!present) *dacl = nullptr;
+        }
+        *descriptor = made;
+        return ERROR_SUCCESS;
+    }
+
+    static RightsSeams* current_;
+    std::map<std::string, std::string> shown_;
     platform::ScopedSeams restore_;
 };
-RightsRecorder* RightsRecorder::current_ = nullptr;
+RightsSeams* RightsSeams::current_ = nullptr;
 
 constexpr BYTE kInherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-constexpr ACCESS_MASK kFullControl = FILE_ALL_ACCESS;                          // 0x1F01FF
-constexpr ACCESS_MASK kReadAndExecute = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;  // 0x1200A9
 const char kSystem[] = "S-1-5-18";
 const char kAdministrators[] = "S-1-5-32-544";
 const char kUsers[] = "S-1-5-32-545";
+const char kOrdinaryUser[] = "S-1-5-21-1111-2222-3333-1001";
 
-// Every right by which an ordinary user could change a folder's contents or
-// its rights.
-constexpr ACCESS_MASK kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                                        FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
-                                        GENERIC_ALL | MAXIMUM_ALLOWED;
-
-// The rights asked for: owner Administrators, a protected access list of
-// exactly three inherited grants, nothing for anybody else, nothing that
-// lets an ordinary user change anything.
-void ExpectAdminOnly(const RightsRequest& request) {
-    EXPECT_EQ(SE_FILE_OBJECT, request.type);
-    EXPECT_EQ(static_cast<SECURITY_INFORMATION>(OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                                PROTECTED_DACL_SECURITY_INFORMATION),
-              request.what);
-    EXPECT_EQ(kAdministrators, request.owner);
-    EXPECT_FALSE(request.groupGiven);
-    EXPECT_FALSE(request.saclGiven);
-    ASSERT_TRUE(request.daclGiven);
+// Owner Administrators, a protected access list of exactly three inherited
+// grants: full control for SYSTEM and Administrators, read and execute for
+// Users; nothing for anybody else.
+void ExpectAdminOnly(const Creation& creation) {
+    SCOPED_TRACE(creation.path);
+    ASSERT_TRUE(creation.descriptorGiven);
+    EXPECT_EQ(kAdministrators, creation.owner);
+    EXPECT_TRUE(creation.protectedDacl);
     const std::vector<Ace> expected = {
-        {ACCESS_ALLOWED_ACE_TYPE, kInherited, kFullControl, kSystem},
-        {ACCESS_ALLOWED_ACE_TYPE, kInherited, kFullControl, kAdministrators},
-        {ACCESS_ALLOWED_ACE_TYPE, kInherited, kReadAndExecute, kUsers},
+        {ACCESS_ALLOWED_ACE_TYPE, kInherited, FILE_ALL_ACCESS, kSystem},
+        {ACCESS_ALLOWED_ACE_TYPE, kInherited, FILE_ALL_ACCESS, kAdministrators},
+        {ACCESS_ALLOWED_ACE_TYPE, kInherited, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, kUsers},
     };
-    EXPECT_EQ(expected, request.aces);
-    const char* untrusted[] = {kUsers, "S-1-5-11" /* Authenticated Users */, "S-1-1-0" /* Everyone */,
-                               "S-1-5-4" /* INTERACTIVE */, "S-1-3-0" /* CREATOR OWNER */};
-    for (const Ace& ace : request.aces) {
-        for (const char* sid : untrusted) {
-            if (ace.sid == sid && ace.type == ACCESS_ALLOWED_ACE_TYPE) {
-                EXPECT_EQ(0u, ace.mask & kChangingRights) << ace;
-            }
-        }
-    }
+    EXPECT_EQ(expected, creation.aces);
+}
+
+// The identity of a file or folder, to tell a folder used from one made anew.
+std::string IdentityOf(const std::string& path) {
+    const platform::KernelHandle handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!handle || !GetFileInformationByHandle(handle.get(), &information)) return "<none>";
+    return std::to_string(information.dwVolumeSerialNumber) + ":" + std::to_string(information.nFileIndexHigh) +
+           ":" + std::to_string(information.nFileIndexLow);
 }
 
 class CacheFolderTest : public ::testing::Test {
@@ -191,13 +205,26 @@ protected:
     finishing::SuiteMachineState machine;
     testsupport::TempDir temp;
     const std::string source = temp / "Package\\";
+    const std::string base = temp / "Data\\";
+    const std::string maker = base + "ZENTRA\\";
+    const std::string cache = maker + "Korvane III\\";
 
     void SetUp() override {
         ASSERT_EQ("", machine.leftovers());
-        ASSERT_TRUE(CreateDirectoryA(source.c_str(), nullptr));
+        for (const std::string& folder : {source, source + "DrvResource\\", base}) MakeFolder(folder);
         ASSERT_TRUE(WriteFileBytes(source + "Setup.exe", "ours"));
-        ASSERT_TRUE(CreateDirectoryA((source + "DrvResource").c_str(), nullptr));
         ASSERT_TRUE(WriteFileBytes(source + "DrvResource\\SupportFunc.dll", "our library"));
+    }
+
+    std::string Prepare() { return PrepareFolderLevels(base, "ZENTRA\\Korvane III\\"); }
+
+    // Both levels as a user would have left them: a library the next run
+    // loads, a program an administrator starts.
+    void PlantLevels() {
+        for (const std::string& folder : {maker, cache, cache + "DrvResource\\"}) MakeFolder(folder);
+        ASSERT_TRUE(WriteFileBytes(maker + "theirs.txt", "theirs"));
+        ASSERT_TRUE(WriteFileBytes(cache + "Setup.exe", "their program"));
+        ASSERT_TRUE(WriteFileBytes(cache + "DrvResource\\SupportFunc.dll", "their library"));
     }
 
     static void MakeFolder(const std::string& path) {
@@ -205,93 +232,267 @@ protected:
     }
 };
 
-// Both folders of the cache's path get the admin-only rights, the maker's
-// first, whether they are new or were there already.
-TEST_F(CacheFolderTest, EveryFolderOfThePathGetsTheAdminOnlyRights) {
-    for (const char* round : {"new", "existing"}) {
-        SCOPED_TRACE(round);
-        RightsRecorder recorder;
-        EXPECT_EQ(CacheFolder(), CRegUnInstall().GetSuiteDataFolder());
-        ASSERT_EQ(2u, recorder.requests.size());
-        ASSERT_EQ(1u, recorder.For(CacheMakerFolder()).size());
-        ASSERT_EQ(1u, recorder.For(CacheFolder()).size());
-        EXPECT_TRUE(recorder.requests[0].object == IdOfPath(CacheMakerFolder()));
-        for (const RightsRequest& request : recorder.requests) ExpectAdminOnly(request);
+// New levels are made, from the top, with the admin-only rights given at
+// creation; made again, they are used as they are: no creation, the same
+// folders. The real cache's path is made the same way.
+TEST_F(CacheFolderTest, MissingLevelsAreCreatedWithTheAdminOnlyRights) {
+    {
+        RightsSeams rights;
+        EXPECT_EQ(cache, Prepare());
+        ASSERT_EQ(2u, rights.creations.size());
+        EXPECT_EQ(WithoutBackslash(maker), rights.creations[0].path);
+        EXPECT_EQ(WithoutBackslash(cache), rights.creations[1].path);
+        for (const Creation& creation : rights.creations) ExpectAdminOnly(creation);
     }
+    const std::string makerId = IdentityOf(maker);
+    const std::string cacheId = IdentityOf(cache);
+    {
+        RightsSeams rights;
+        EXPECT_EQ(cache, Prepare());
+        EXPECT_TRUE(rights.creations.empty());
+        EXPECT_EQ(2u, rights.reads.size());
+    }
+    EXPECT_EQ(makerId, IdentityOf(maker));
+    EXPECT_EQ(cacheId, IdentityOf(cache));
+    RightsSeams rights;
+    EXPECT_EQ(CacheFolder(), PrepareCacheFolder());
+    EXPECT_TRUE(DirectoryExists(CacheFolder()));
+    ASSERT_EQ(2u, rights.creations.size());
+    for (const Creation& creation : rights.creations) ExpectAdminOnly(creation);
 }
 
-// The copy into a cache, new or made before by anybody: the rights come
-// first, while nothing of the copy is there yet; then nothing that was in
-// the cache survives but an empty lock file, made anew.
-TEST_F(CacheFolderTest, TheCopyFollowsTheRightsAndLeavesNothingElse) {
+// An existing level is used as it is only when nobody but the trusted
+// accounts can change it; any other is moved aside, never written into, and
+// a new one made: a maker folder stays as its owner left it, a cache goes.
+TEST_F(CacheFolderTest, AnExistingLevelIsUsedOnlyWhenNoOrdinaryUserCanChangeIt) {
+    const std::string user = kOrdinaryUser;
     struct Case {
         const char* what;
-        std::vector<std::pair<std::string, std::string>> planted;  // relative path, content
+        bool isCache;  // else the maker folder
+        std::string sddl;
+        bool used;
     };
     const Case cases[] = {
-        {"new cache", {}},
-        {"cache with a user's files",
-         {{"Setup.exe", "theirs"},
-          {"DrvResource\\SupportFunc.dll", "their library"},
-          {"DrvResource\\Io\\ZnIoIns.exe", "their installer"},
-          {"version.dll", "their library"},
-          {"lock", "their lock"}}},
+        // What ProgramData passes on to a folder an administrator made in it.
+        {"maker folder with inherited rights", false,
+         "O:BAD:(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIIOID;GA;;;CO)(A;OICIID;0x1200a9;;;BU)(A;CIID;0x116;;;BU)",
+         true},
+        {"cache with the admin-only rights", true, testsupport::Narrow(kAdminOnlyFolderSddl), true},
+        {"cache of TrustedInstaller, others denied", true,
+         "O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464D:P(D;OICI;FA;;;BU)(A;OICI;FA;;;SY)"
+         "(A;OICI;0x1200a9;;;WD)",
+         true},
+        {"maker folder owned by a user", false, "O:" + user + "D:P(A;OICI;FA;;;" + user + ")", false},
+        {"maker folder whose rights Users may change", false, "O:BAD:P(A;OICI;FA;;;BA)(A;;WD;;;BU)", false},
+        {"maker folder Everyone may empty", false, "O:SYD:P(A;OICI;FA;;;SY)(A;;0x40;;;WD)", false},
+        {"maker folder Users may take", false, "O:BAD:P(A;OICI;FA;;;BA)(A;;GA;;;BU)", false},
+        // No access list at all lets everybody do everything.
+        {"maker folder without access list", false, "O:BA", false},
+        {"cache owned by a user", true, "O:" + user + "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},
+        {"cache Users may add files to", true,
+         "O:BAD:(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)(A;CIID;0x116;;;BU)", false},
+        {"cache that passes writing on to Authenticated Users", true, "O:BAD:P(A;OICI;FA;;;BA)(A;OICIIO;FW;;;AU)",
+         false},
+        {"cache a creator owns what they put in", true, "O:BAD:P(A;OICI;FA;;;BA)(A;OICIIO;FA;;;CO)", false},
+        {"cache Users may rename", true, "O:BAD:P(A;OICI;FA;;;BA)(A;;SD;;;BU)", false},
     };
-    const std::string cache = temp / "Cache\\";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.planted.empty()) {
-            MakeFolder(cache);
-            MakeFolder(cache + "DrvResource");
-            MakeFolder(cache + "DrvResource\\Io");
-            for (const auto& file : c.planted) ASSERT_TRUE(WriteFileBytes(cache + file.first, file.second));
-        }
-        RightsRecorder recorder;
-        recorder.watched = cache + "DrvResource\\SupportFunc.dll";
+        PlantLevels();
+        const std::string level = c.isCache ? cache : maker;
+        const std::string levelId = IdentityOf(level);
+        const std::vector<std::string> plantedTree = FolderTree(level);
+        RightsSeams rights;
+        rights.Show(level, c.sddl);
 
-        EXPECT_TRUE(CopyIntoCache(source, cache));
+        EXPECT_EQ(cache, Prepare());
 
-        const std::vector<RightsRequest> requests = recorder.For(cache);
-        ASSERT_EQ(1u, requests.size());
-        ExpectAdminOnly(requests[0]);
-        // Set before anything was copied (or, with a user's files, deleted).
-        EXPECT_EQ(!c.planted.empty(), requests[0].watchedPresent);
-        std::vector<std::string> expected = FolderTree(source);
-        if (!c.planted.empty()) {
-            expected.push_back("lock");
-            std::sort(expected.begin(), expected.end());
+        const std::vector<std::string> aside = finishing::MovedAsideFrom(level);
+        if (c.used) {
+            EXPECT_TRUE(rights.creations.empty());
+            EXPECT_EQ(levelId, IdentityOf(level));
+            EXPECT_EQ(plantedTree, FolderTree(level));
+            EXPECT_TRUE(aside.empty());
+        } else {
+            // (A cache moved and deleted may leave its number to the new one.)
+            if (!c.isCache) {
+                EXPECT_NE(levelId, IdentityOf(level));
+            }
+            ASSERT_FALSE(rights.creations.empty());
+            EXPECT_EQ(WithoutBackslash(level), rights.creations[0].path);
+            for (const Creation& creation : rights.creations) ExpectAdminOnly(creation);
+            EXPECT_TRUE(FolderTree(cache).empty()) << "nothing of theirs in the new cache";
+            if (c.isCache) {
+                EXPECT_TRUE(aside.empty()) << "the moved cache is deleted";
+            } else {
+                ASSERT_EQ(1u, aside.size());
+                EXPECT_EQ(levelId, IdentityOf(aside[0]));
+                EXPECT_EQ(plantedTree, FolderTree(aside[0])) << "kept for its owner as it was";
+                EXPECT_EQ("their program", ReadFileBytes(aside[0] + "\\Korvane III\\Setup.exe"));
+            }
         }
-        EXPECT_EQ(expected, FolderTree(cache));
-        EXPECT_EQ("ours", ReadFileBytes(cache + "Setup.exe"));
-        EXPECT_EQ("our library", ReadFileBytes(cache + "DrvResource\\SupportFunc.dll"));
-        if (!c.planted.empty()) {
-            EXPECT_EQ("", ReadFileBytes(cache + "lock"));
-        }
-        ASSERT_TRUE(DeleteFolder(cache.c_str()));
+        testsupport::RemoveTree(maker);
+        for (const std::string& left : finishing::MovedAsideFrom(maker)) testsupport::RemoveTree(left);
     }
 }
 
-// Rights that cannot be set: no copy, no cache folder for the runs, and no
-// uninstall entry that would name a folder anybody could fill.
-TEST_F(CacheFolderTest, RightsThatCannotBeSetStopTheCopyAndTheEntry) {
-    const std::string cache = temp / "Cache\\";
-    RightsRecorder recorder;
-    recorder.answer = ERROR_ACCESS_DENIED;
-    EXPECT_FALSE(CopyIntoCache(source, cache));
-    EXPECT_FALSE(FileExists(cache + "Setup.exe"));
-    EXPECT_EQ("", CRegUnInstall().GetSuiteDataFolder());
-    EXPECT_FALSE(CRegUnInstall().Register());
-    EXPECT_EQ("<missing>", finishing::ReadString(HKEY_LOCAL_MACHINE, finishing::kEntryKey, "UninstallString"));
-    EXPECT_FALSE(recorder.requests.empty());
+// A file or a link in a level's place is moved aside, never followed: what
+// a link points to keeps its name and its files. Under Wine, which follows
+// every link it opens, a link can be neither opened as itself nor moved
+// without moving its target: the preparation fails and leaves both alone.
+TEST_F(CacheFolderTest, AFileOrALinkInALevelsPlaceIsMovedAside) {
+    const std::string target = temp / "Elsewhere\\";
+    MakeFolder(target);
+    ASSERT_TRUE(WriteFileBytes(target + "keep.txt", "keep"));
+    const bool linksMove = !testsupport::RunningUnderWine();
+    struct Case {
+        const char* what;
+        bool isCache;
+        bool link;  // else a file
+    };
+    const Case cases[] = {
+        {"file for the maker folder", false, false},
+        {"file for the cache", true, false},
+        {"link for the maker folder", false, true},
+        {"link for the cache", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.isCache) MakeFolder(maker);
+        const std::string level = WithoutBackslash(c.isCache ? cache : maker);
+        // Whatever happens, no link stays where a clean-up could enter it.
+        struct LinkSweep {
+            std::string level;
+            ~LinkSweep() {
+                for (std::string left : finishing::MovedAsideFrom(level)) RemoveIfLink(left);
+                RemoveIfLink(level);
+            }
+            static void RemoveIfLink(const std::string& path) {
+                const DWORD attributes = GetFileAttributesA(path.c_str());
+                if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    finishing::RemoveLeftLink(path);
+                }
+            }
+        } sweep{level};
+        if (c.link) {
+            ASSERT_TRUE(finishing::MakeDirectoryLink(level, WithoutBackslash(target)));
+        } else {
+            ASSERT_TRUE(WriteFileBytes(level, "their file"));
+        }
+        RightsSeams rights;
+        const bool moves = !c.link || linksMove;
+
+        EXPECT_EQ(moves ? cache : "", Prepare());
+
+        EXPECT_EQ(std::vector<std::string>{"keep.txt"}, FolderTree(target));
+        const DWORD attributes = GetFileAttributesA(level.c_str());
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
+        const std::vector<std::string> aside = finishing::MovedAsideFrom(level);
+        if (moves) {
+            EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY),
+                      attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+            for (const Creation& creation : rights.creations) ExpectAdminOnly(creation);
+            // A maker folder's stand-in stays for its owner; the cache's goes.
+            EXPECT_EQ(c.isCache ? 0u : 1u, aside.size());
+            if (!c.isCache && !c.link && !aside.empty()) {
+                EXPECT_EQ("their file", ReadFileBytes(aside[0]));
+            }
+        } else {
+            EXPECT_NE(0u, attributes & FILE_ATTRIBUTE_REPARSE_POINT) << "the link stays as it was";
+            EXPECT_TRUE(rights.creations.empty());
+            EXPECT_TRUE(aside.empty());
+        }
+        for (const std::string& left : aside) DeleteFileA(left.c_str());
+        if (c.link && !moves) finishing::RemoveLeftLink(level);
+        testsupport::RemoveTree(maker);
+    }
 }
 
-// Setup.exe started from the cache copies its own folder: the rights are
-// set and its files stay as they are, however the path is spelt. A source
-// inside the cache is refused, as emptying the cache would delete it.
+// A level that cannot be moved (somebody holds it without sharing delete)
+// fails the preparation: nothing is made in its place or written into it.
+TEST_F(CacheFolderTest, ALevelThatCannotBeMovedFailsThePreparation) {
+    PlantLevels();
+    const std::vector<std::string> plantedTree = FolderTree(maker);
+    RightsSeams rights;
+    rights.Show(cache, std::string("O:") + kOrdinaryUser + "D:P(A;OICI;FA;;;" + kOrdinaryUser + ")");
+    const platform::KernelHandle held(CreateFileA(WithoutBackslash(cache).c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(held);
+
+    EXPECT_EQ("", Prepare());
+    EXPECT_FALSE(IsTrustedCacheFolder(cache));
+    EXPECT_FALSE(CopyIntoCache(source, cache));
+
+    EXPECT_TRUE(rights.creations.empty());
+    EXPECT_EQ(plantedTree, FolderTree(maker));
+    EXPECT_EQ("their program", ReadFileBytes(cache + "Setup.exe"));
+    EXPECT_TRUE(finishing::MovedAsideFrom(cache).empty());
+}
+
+// The copy into a trusted cache leaves nothing of what was there but an
+// empty lock file, made anew; a cache that fails its check is not touched.
+TEST_F(CacheFolderTest, TheCopyGoesOnlyIntoATrustedCacheAndLeavesNothingElse) {
+    struct Case {
+        const char* what;
+        bool planted;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"new cache", false, true},
+        {"trusted cache with old files", true, true},
+        {"cache a user can change", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RightsSeams rights;
+        ASSERT_EQ(cache, Prepare());
+        if (c.planted) {
+            PlantLevels();
+            ASSERT_TRUE(WriteFileBytes(cache + "lock", "their lock"));
+        }
+        if (!c.trusted) rights.Show(cache, "O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;BU)");
+        const std::vector<std::string> before = FolderTree(cache);
+
+        EXPECT_EQ(c.trusted, CopyIntoCache(source, cache));
+        EXPECT_EQ(c.trusted, CacheHoldsSetupOf(source, cache));
+
+        if (c.trusted) {
+            std::vector<std::string> expected = FolderTree(source);
+            if (c.planted) expected.push_back("lock");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(expected, FolderTree(cache));
+            EXPECT_EQ("ours", ReadFileBytes(cache + "Setup.exe"));
+            EXPECT_EQ("our library", ReadFileBytes(cache + "DrvResource\\SupportFunc.dll"));
+            if (c.planted) {
+                EXPECT_EQ("", ReadFileBytes(cache + "lock"));
+            }
+        } else {
+            EXPECT_EQ(before, FolderTree(cache));
+            EXPECT_EQ("their program", ReadFileBytes(cache + "Setup.exe"));
+        }
+        testsupport::RemoveTree(maker);
+    }
+}
+
+// Only the package's own Setup.exe counts as the cache's: another one there,
+// or none, does not.
+TEST_F(CacheFolderTest, OnlyThePackagesSetupCounts) {
+    ASSERT_EQ(cache, Prepare());
+    ASSERT_TRUE(CopyIntoCache(source, cache));
+    EXPECT_TRUE(CacheHoldsSetupOf(source, cache));
+    ASSERT_TRUE(WriteFileBytes(cache + "Setup.exe", "ourz"));
+    EXPECT_FALSE(CacheHoldsSetupOf(source, cache));
+    ASSERT_TRUE(DeleteFileA((cache + "Setup.exe").c_str()));
+    EXPECT_FALSE(CacheHoldsSetupOf(source, cache));
+}
+
+// Setup.exe started from the cache copies its own folder: its files stay as
+// they are, however the path is spelt. A source inside the cache is refused,
+// as emptying the cache would delete it.
 TEST_F(CacheFolderTest, ACopyFromTheCacheItselfKeepsItsFiles) {
-    const std::string cache = source;
-    std::string otherSpelling = cache;
-    CharLowerBuffA(&otherSpelling[0], static_cast<DWORD>(otherSpelling.size()));
+    ASSERT_EQ(cache, Prepare());
+    ASSERT_TRUE(CopyIntoCache(source, cache));
     const auto before = FolderTree(cache);
     struct Case {
         const char* what;
@@ -300,47 +501,15 @@ TEST_F(CacheFolderTest, ACopyFromTheCacheItselfKeepsItsFiles) {
     };
     const Case cases[] = {
         {"the same path", cache, true},
-        {"another spelling", otherSpelling, true},
-        {"without trailing backslash", cache.substr(0, cache.size() - 1), true},
+        {"another spelling", Lower(cache), true},
+        {"without trailing backslash", WithoutBackslash(cache), true},
         {"a folder inside the cache", cache + "DrvResource\\", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RightsRecorder recorder;
         EXPECT_EQ(c.result, CopyIntoCache(c.from, cache));
-        EXPECT_EQ(1u, recorder.For(cache).size());
         EXPECT_EQ(before, FolderTree(cache));
         EXPECT_EQ("ours", ReadFileBytes(cache + "Setup.exe"));
-    }
-}
-
-// A link that somebody put in the cache's place is not followed: its target
-// gets no rights and keeps its files; the cache becomes a real folder, or,
-// when the link cannot be taken away, there is no cache folder.
-TEST_F(CacheFolderTest, ALinkInTheCachesPlaceIsNotFollowed) {
-    const std::string target = temp / "Elsewhere\\";
-    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(target + "keep.txt", "keep"));
-    MakeFolder(CacheMakerFolder());
-    const std::string link = CacheFolder().substr(0, CacheFolder().size() - 1);
-    ASSERT_TRUE(finishing::MakeDirectoryLink(link, target.substr(0, target.size() - 1)));
-
-    RightsRecorder recorder;
-    const std::string folder = CRegUnInstall().GetSuiteDataFolder();
-    const DWORD attributes = GetFileAttributesA(link.c_str());
-    const size_t cacheRequests = recorder.For(CacheFolder()).size();
-    const size_t targetRequests = recorder.For(target).size();
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) finishing::RemoveLeftLink(link);
-
-    EXPECT_EQ(0u, targetRequests);
-    EXPECT_EQ("keep", ReadFileBytes(target + "keep.txt"));
-    if (folder.empty()) {
-        EXPECT_TRUE(attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
-    } else {
-        EXPECT_EQ(CacheFolder(), folder);
-        ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
-        EXPECT_EQ(0u, attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        EXPECT_EQ(1u, cacheRequests);
     }
 }
 

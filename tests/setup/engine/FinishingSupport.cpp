@@ -1,5 +1,7 @@
 #include "FinishingSupport.h"
 
+#include "fileutl/WinFileFind.h"
+
 #include <sddl.h>
 #include <winioctl.h>
 #include <shlobj.h>
@@ -340,6 +342,20 @@ void RemoveLeftLink(const std::string& link) {
     } else if (!RemoveDirectoryA(link.c_str())) {
         DeleteFileA(link.c_str());
     }
+}
+
+std::vector<std::string> MovedAsideFrom(const std::string& path) {
+    const std::string level = tessa::StripTrailingBackslashes(path);
+    const std::string folder = tessa::ParentDirectory(level) + "\\";
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data{};
+    const HANDLE search = FindFirstFileA((level + ".moved-*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        found.push_back(folder + data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return found;
 }
 
 }  // namespace finishing

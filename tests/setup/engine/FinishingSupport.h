@@ -117,4 +117,9 @@ bool MakeFileLink(const std::string& link, const std::string& target);
 // clean-up could enter it; never touches what it points to.
 void RemoveLeftLink(const std::string& link);
 
+// What the cache's preparation moved aside from path (a folder or file,
+// with or without trailing backslash): the full paths beside it named
+// "<name>.moved-...".
+std::vector<std::string> MovedAsideFrom(const std::string& path);
+
 }  // namespace finishing

@@ -31,13 +31,13 @@ protected:
     }
 };
 
-TEST_F(RegUnInstallTest, SuiteDataFolderIsCreatedUnderCommonApplicationData) {
-    ASSERT_FALSE(testsupport::DirectoryExists(CacheFolder()));
+// The path is a plain getter: asking for it makes no folder (the run's
+// preparation step does).
+TEST_F(RegUnInstallTest, SuiteDataFolderLiesUnderCommonApplicationDataAndIsNotMade) {
+    ASSERT_FALSE(testsupport::DirectoryExists(finishing::CacheMakerFolder()));
     CRegUnInstall entry;
     EXPECT_EQ(CacheFolder(), entry.GetSuiteDataFolder());
-    EXPECT_TRUE(testsupport::DirectoryExists(CacheFolder()));
-    // Once it exists, the same path again.
-    EXPECT_EQ(CacheFolder(), entry.GetSuiteDataFolder());
+    EXPECT_FALSE(testsupport::DirectoryExists(finishing::CacheMakerFolder()));
 }
 
 // The five values point into the cache folder of the real common
@@ -65,7 +65,8 @@ TEST_F(RegUnInstallTest, RegisterWritesTheFiveValues) {
             EXPECT_EQ("Zentrak Computer Inc.", ReadString(HKEY_LOCAL_MACHINE, kEntryKey, "Publisher"));
             EXPECT_EQ(c.version, ReadString(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayVersion"));
         }
-        EXPECT_TRUE(testsupport::DirectoryExists(CacheFolder()));
+        // Writing the entry makes no folder: the run's preparation does.
+        EXPECT_FALSE(testsupport::DirectoryExists(CacheFolder()));
     }
 }
 

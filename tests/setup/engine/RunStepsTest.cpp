@@ -9,6 +9,7 @@
 
 #include "FinishingSupport.h"
 #include "ManagerTestSupport.h"
+#include "setup/engine/CacheFolder.h"
 #include "setup/engine/RunSteps.h"
 #include "support/TestSupport.h"
 #include "tests/doubles/common/DoubleRecord.h"
@@ -144,16 +145,33 @@ TEST(LockFile, CreatedOnceAndDeletedAtRestart) {
     testsupport::ScopedPendingRenames pendingRenames;
     const std::string path = GetLockFilePath();
     ASSERT_EQ(GetSuiteDataFolder() + "lock", path);
+    const std::string folder = PrepareCacheFolder();
+    ASSERT_EQ(GetSuiteDataFolder(), folder);
     DeleteFileA(path.c_str());
     ASSERT_FALSE(LockFileExists());
-    EXPECT_TRUE(CreateLockFile());
+    EXPECT_TRUE(CreateLockFile(folder));
     EXPECT_TRUE(LockFileExists());
     EXPECT_NE(std::string::npos, PendingIndex(PendingDeletions(), path));
     // One of an earlier run stays as it is.
     testsupport::WriteFileBytes(path, "earlier");
-    EXPECT_TRUE(CreateLockFile());
+    EXPECT_TRUE(CreateLockFile(folder));
     EXPECT_EQ("earlier", testsupport::ReadFileBytes(path));
     RemoveSuiteDataFolder();
+}
+
+// A folder that failed its check (the preparation gave "") or that is not
+// the data folder gets no lock file and no restart deletion.
+TEST(LockFile, NeverMadeWithoutAPreparedFolder) {
+    testsupport::ScopedPendingRenames pendingRenames;
+    testsupport::TempDir other;
+    const std::vector<std::string> before = PendingDeletions();
+    for (const std::string& prepared : {std::string(), other.path()}) {
+        SCOPED_TRACE(prepared);
+        EXPECT_FALSE(CreateLockFile(prepared));
+        EXPECT_FALSE(LockFileExists());
+        EXPECT_FALSE(testsupport::FileExists(other / "lock"));
+        EXPECT_EQ(before, PendingDeletions());
+    }
 }
 
 TEST(WriteModelTypeWmi, StatusOnlyWhenOpenedAndRead) {

@@ -54,6 +54,7 @@ protected:
         ASSERT_TRUE(CreateDirectoryA(package.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
         ASSERT_TRUE(finishing::PlaceDouble("EngineHost.exe", host));
+        ASSERT_TRUE(testsupport::WriteFileBytes(package + "Setup.exe", "the package's Setup"));
         ASSERT_TRUE(testsupport::WriteFileBytes(package + "Setup.ico", "icon"));
         ASSERT_TRUE(testsupport::WriteFileBytes(package + "version.ini", "[common]\r\nversion=3.0\r\n"));
         ASSERT_TRUE(CreateDirectoryA((package + "ImageResource").c_str(), nullptr));
@@ -110,17 +111,76 @@ TEST_F(SetupHelperTest, InstallThenUninstallLeavesTheMachineAsItWas) {
 }
 
 // A cache folder that cannot be created (its parent is a file): nothing is
-// copied, yet the links and the entry are made, and the finish reports that
-// it failed (the entry names a Setup.exe that is not there).
-TEST_F(SetupHelperTest, InstallWithUncreatableCacheStillMakesLinksAndEntry) {
+// copied, the main program's link is made, and no uninstall link or entry
+// names a Setup.exe that is not there; the finish reports that it failed.
+TEST_F(SetupHelperTest, InstallWithUncreatableCacheMakesOnlyTheProgramsLink) {
     ASSERT_TRUE(testsupport::WriteFileBytes(temp / "blocker", "file"));
     const std::string cache = temp / "blocker\\cache\\";
     EXPECT_EQ(1, Host("install " + Quoted(root) + " " + Quoted(cache)));
     EXPECT_FALSE(DirectoryExists(cache));
     EXPECT_EQ("file", testsupport::ReadFileBytes(temp / "blocker"));
     EXPECT_TRUE(FileExists(linkFolder + "Korvane 3.lnk"));
-    EXPECT_TRUE(FileExists(linkFolder + "Uninstall Korvane 3.lnk"));
-    EXPECT_EQ("Korvane 3", finishing::ReadString(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"));
+    EXPECT_FALSE(FileExists(linkFolder + "Uninstall Korvane 3.lnk"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+// An ordinary user made the cache folder before the install, put their own
+// Setup.exe there and holds it open without sharing delete; an earlier
+// install left an entry and an uninstall link. Afterwards nothing names any
+// Setup.exe but the package's own, in a cache no user can change:
+// - the folder shows rights that pass (as Wine shows every folder): it
+//   cannot be emptied, so the copy fails and the entry and the uninstall
+//   link go;
+// - the folder shows the user as its owner: it is moved aside (under Wine
+//   the held file does not stop that) and the package is copied into a new
+//   one, which the entry and the link name.
+TEST_F(SetupHelperTest, InstallOverACacheAUserMadeAndHoldsRegistersOnlyThePackagesSetup) {
+    const std::string cache = CacheFolder();
+    struct Case {
+        const char* what;
+        const char* steps;  // of the engine host, before the install
+        bool moved;
+    };
+    const Case cases[] = {
+        {"rights that pass", "", false},
+        {"the user's own", "foreign-folders ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(0, Host("register"));
+        ASSERT_TRUE(CreateDirectoryA(finishing::StartMenuMakerFolder().c_str(), nullptr) ||
+                    DirectoryExists(finishing::StartMenuMakerFolder()));
+        ASSERT_TRUE(CreateDirectoryA(linkFolder.c_str(), nullptr) || DirectoryExists(linkFolder));
+        ASSERT_TRUE(testsupport::WriteFileBytes(linkFolder + "Uninstall Korvane 3.lnk", "earlier"));
+        ASSERT_TRUE(CreateDirectoryA(finishing::CacheMakerFolder().c_str(), nullptr) ||
+                    DirectoryExists(finishing::CacheMakerFolder()));
+        ASSERT_TRUE(CreateDirectoryA(cache.c_str(), nullptr));
+        ASSERT_TRUE(testsupport::WriteFileBytes(cache + "Setup.exe", "their program"));
+        platform::KernelHandle held(CreateFileA((cache + "Setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+
+        const int result = Host(std::string(c.steps) + "install " + Quoted(root) + " " + Quoted(cache));
+        held.reset();
+
+        EXPECT_TRUE(FileExists(linkFolder + "Korvane 3.lnk"));
+        const bool registered = KeyExists(HKEY_LOCAL_MACHINE, kEntryKey);
+        if (testsupport::RunningUnderWine()) {
+            EXPECT_EQ(c.moved, registered);
+        }
+        EXPECT_EQ(registered ? 0 : 1, result);
+        EXPECT_EQ(registered, FileExists(linkFolder + "Uninstall Korvane 3.lnk"));
+        if (registered) {
+            EXPECT_EQ("\"" + cache + "Setup.exe\" -u",
+                      finishing::ReadString(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString"));
+            EXPECT_EQ("the package's Setup", testsupport::ReadFileBytes(cache + "Setup.exe"));
+            EXPECT_NE("earlier", testsupport::ReadFileBytes(linkFolder + "Uninstall Korvane 3.lnk"));
+        }
+        testsupport::RemoveTree(cache);
+        for (const std::string& aside : finishing::MovedAsideFrom(cache)) testsupport::RemoveTree(aside);
+        testsupport::RemoveTree(linkFolder);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey);
+    }
 }
 
 // Without the suite key the deletion says so on the standard output and the
