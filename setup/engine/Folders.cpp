@@ -7,11 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Handles.h"
+#include "setup/engine/EntryOpen.h"
+#include "system/IniAccess.h"
 
 namespace {
-
-using platform::KernelHandle;
 
 constexpr int kPathBufferSize = MAX_PATH;  // 260 characters with the terminator
 
@@ -47,22 +46,6 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-std::wstring Widen(const char* text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 1) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length) != length) return std::wstring();
-    wide.resize(static_cast<size_t>(length) - 1);
-    return wide;
-}
-
 std::wstring FullPath(const std::wstring& path) {
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0) return std::wstring();
@@ -79,11 +62,13 @@ std::wstring FullPath(const std::wstring& path) {
 // share roots, and device or "\\?\" paths, which no caller passes.
 std::wstring TreeRoot(const char* dir) {
     if (!dir || !*dir) return std::wstring();
-    const std::wstring given = Widen(dir);
+    const std::wstring given = vq::AnsiToWide(dir);
     const bool onDrive = given.size() >= 3 && given[1] == L':' && IsSeparator(given[2]);
     const bool onShare = given.size() >= 2 && IsSeparator(given[0]) && IsSeparator(given[1]);
     if (!onDrive && !onShare) return std::wstring();
     if (onShare && given.size() >= 3 && (given[2] == L'?' || given[2] == L'.')) return std::wstring();
+    // Stripped once resolved: resolving makes "C:\" of "C:\x\.." and a
+    // backslash of a trailing "/".
     std::wstring root = FullPath(given);
     while (!root.empty() && root.back() == L'\\') root.pop_back();
     if (onDrive) return root.size() > 2 ? root : std::wstring();
@@ -91,81 +76,6 @@ std::wstring TreeRoot(const char* dir) {
     const size_t share = root.find(L'\\', 2);
     const size_t folder = share == std::wstring::npos ? share : root.find(L'\\', share + 1);
     return folder != std::wstring::npos && folder + 1 < root.size() ? root : std::wstring();
-}
-
-// The path the file system gives the handle's object, without "\\?\".
-std::wstring FinalPath(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-    if (length >= path.size()) {  // too small: the size needed, terminator included
-        path.assign(length, L'\0');
-        length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-        if (length >= path.size()) return std::wstring();
-    }
-    path.resize(length);
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
-    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-    return path;
-}
-
-// An entry as it is at the moment of acting: opened as itself (a link is
-// not followed), held without sharing delete so that it cannot be renamed
-// or swapped while it is open.
-struct Entry {
-    KernelHandle handle;
-    bool deletable = false;  // opened with delete access
-    DWORD attributes = 0;
-    std::wstring finalPath;
-    DWORD error = ERROR_SUCCESS;  // why it could not be opened
-};
-
-Entry OpenEntry(const std::wstring& path) {
-    constexpr DWORD kAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
-    constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-    Entry entry;
-    entry.deletable = true;
-    entry.handle.reset(CreateFileW(path.c_str(), kAccess | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, kFlags, nullptr));
-    if (!entry.handle && GetLastError() == ERROR_SHARING_VIOLATION) {
-        // Another program holds it without sharing delete (a folder that is
-        // its current folder): its contents can still go now.
-        entry.deletable = false;
-        entry.handle.reset(CreateFileW(path.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, kFlags, nullptr));
-    }
-    if (!entry.handle) {
-        entry.error = GetLastError();
-        return entry;
-    }
-    BY_HANDLE_FILE_INFORMATION information = {};
-    const bool known = GetFileInformationByHandle(entry.handle.get(), &information) != FALSE;
-    entry.attributes = information.dwFileAttributes;
-    // A link is known by its attributes; anything else also by where it lies.
-    const bool link = known && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (known && !link) entry.finalPath = FinalPath(entry.handle.get());
-    if (!known || (!link && entry.finalPath.empty())) {
-        entry.error = ERROR_GEN_FAILURE;
-        entry.handle.reset();
-    }
-    return entry;
-}
-
-// What an opened entry turned out to be.
-enum class Kind {
-    Gone,       // not there any more
-    Unopened,   // there, but it could not be opened and checked
-    Link,       // the handle holds the link itself
-    Elsewhere,  // the open went through a link (Wine follows links on every
-                // open): the handle holds the link's target, never touched
-    Folder,
-    File,
-};
-
-Kind KindOf(const Entry& entry, const std::wstring& expectedFinalPath) {
-    if (!entry.handle) return IsGone(entry.error) ? Kind::Gone : Kind::Unopened;
-    if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Kind::Link;
-    if (!SamePath(entry.finalPath, expectedFinalPath)) return Kind::Elsewhere;
-    return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
 }
 
 // What becomes of an entry of a tree that cannot be deleted now.
@@ -187,7 +97,7 @@ bool MarkForDeletion(HANDLE handle) {
 // Deletes what the handle holds (it goes when the handle closes); a
 // read-only one is made writable first. Only ever called with the entry
 // itself, so no link's target has its attributes changed.
-bool DeleteThroughHandle(const Entry& entry) {
+bool DeleteThroughHandle(const OpenedEntry& entry) {
     if (!entry.deletable) return false;
     if (MarkForDeletion(entry.handle.get())) return true;
     if (!(entry.attributes & FILE_ATTRIBUTE_READONLY) || GetLastError() != ERROR_ACCESS_DENIED) return false;
@@ -200,7 +110,7 @@ bool DeleteThroughHandle(const Entry& entry) {
            MarkForDeletion(entry.handle.get());
 }
 
-bool RemoveOpened(Entry& entry, const std::wstring& path, Leftover leftover) {
+bool RemoveOpened(OpenedEntry& entry, const std::wstring& path, Leftover leftover) {
     const bool deleted = DeleteThroughHandle(entry);
     entry.handle.reset();
     return deleted || LeaveBehind(path, leftover);
@@ -233,7 +143,7 @@ bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath
 
 // Removes everything in the folder that entry holds open. A listing that
 // fails is a failure, never an empty folder.
-bool RemoveContents(const Entry& folder, const std::wstring& path, Leftover leftover) {
+bool RemoveContents(const OpenedEntry& folder, const std::wstring& path, Leftover leftover) {
     std::vector<std::wstring> names;
     if (!ListFolder(folder.handle.get(), names)) return false;
     if (folderListedHook) folderListedHook(path);
@@ -247,18 +157,18 @@ bool RemoveContents(const Entry& folder, const std::wstring& path, Leftover left
 // An entry that the listing of its folder named; the folder is held open,
 // so the entry's path leads where the listing saw it.
 bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath, Leftover leftover) {
-    Entry entry = OpenEntry(path);
-    switch (KindOf(entry, expectedFinalPath)) {
-        case Kind::Gone:
+    OpenedEntry entry = OpenEntryItself(path);
+    switch (KindOfEntry(entry, expectedFinalPath)) {
+        case EntryKind::Gone:
             return true;
-        case Kind::Unopened:
-        case Kind::Elsewhere:
+        case EntryKind::Unopened:
+        case EntryKind::Elsewhere:
             entry.handle.reset();
             return LeaveBehind(path, leftover);
-        case Kind::Link:
-        case Kind::File:
+        case EntryKind::Link:
+        case EntryKind::File:
             return RemoveOpened(entry, path, leftover);
-        case Kind::Folder: {
+        case EntryKind::Folder: {
             const bool contentsGone = RemoveContents(entry, path, leftover);
             return RemoveOpened(entry, path, leftover) && contentsGone;
         }
@@ -276,18 +186,21 @@ Outcome DeleteTree(const char* dir, Leftover leftover, bool keepRoot) {
     // Wine shows a link as a reparse point here, though it follows it on
     // every open.
     const DWORD seen = GetFileAttributesW(root.c_str());
-    if (seen == INVALID_FILE_ATTRIBUTES) return IsGone(GetLastError()) ? Outcome::Missing : Outcome::Failed;
+    if (seen == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Outcome::Missing : Outcome::Failed;
+    }
     if (!(seen & FILE_ATTRIBUTE_DIRECTORY)) return Outcome::NotAFolder;
-    Entry entry = OpenEntry(root);
-    const Kind kind = KindOf(entry, (seen & FILE_ATTRIBUTE_REPARSE_POINT) ? std::wstring() : entry.finalPath);
-    if (kind == Kind::Gone) return Outcome::Missing;
-    if (kind == Kind::File) return Outcome::NotAFolder;
-    if (kind == Kind::Unopened || (keepRoot && kind != Kind::Folder)) return Outcome::Failed;
-    if (kind == Kind::Elsewhere) {
+    OpenedEntry entry = OpenEntryItself(root);
+    const EntryKind kind = KindOfEntry(entry, (seen & FILE_ATTRIBUTE_REPARSE_POINT) ? std::wstring() : entry.finalPath);
+    if (kind == EntryKind::Gone) return Outcome::Missing;
+    if (kind == EntryKind::File) return Outcome::NotAFolder;
+    if (kind == EntryKind::Unopened || (keepRoot && kind != EntryKind::Folder)) return Outcome::Failed;
+    if (kind == EntryKind::Elsewhere) {
         entry.handle.reset();
         return LeaveBehind(root, leftover) ? Outcome::Done : Outcome::Failed;
     }
-    if (kind == Kind::Link) return RemoveOpened(entry, root, leftover) ? Outcome::Done : Outcome::Failed;
+    if (kind == EntryKind::Link) return RemoveOpened(entry, root, leftover) ? Outcome::Done : Outcome::Failed;
     const bool contentsGone = RemoveContents(entry, root, leftover);
     if (keepRoot) return contentsGone ? Outcome::Done : Outcome::Failed;
     return RemoveOpened(entry, root, leftover) && contentsGone ? Outcome::Done : Outcome::Failed;
