@@ -17,6 +17,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "setup/engine/RegUnInstall.h"
+#include "setup/engine/CacheFolder.h"
 #include "setup/engine/SetupHelper.h"
 #include "setup/engine/SetupManager.h"
 #include "setup/window/Runs.h"
@@ -450,8 +451,8 @@ TEST_F(RunTest, BothUninstallFinishesKeepTheCacheWhileTheEntryStays) {
         SCOPED_TRACE(c.what);
         Reset();
         Register({{"Skylet", "Skylet", "ResponseFile=delete\r\n"}}, false);
-        const std::string cache = GetSuiteDataFolder();
-        ASSERT_FALSE(cache.empty());
+        const std::string cache = PrepareCacheFolder();
+        ASSERT_EQ(GetSuiteDataFolder(), cache);
         ASSERT_TRUE(testsupport::WriteFileBytes(cache + "Setup.exe", "cached"));
         CSetupHelper helper;
         ASSERT_TRUE(CRegUnInstall().Register());
