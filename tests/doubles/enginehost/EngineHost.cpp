@@ -3,22 +3,22 @@
 // step takes the arguments after it; the steps run in order:
 //   io-driver, board-driver     the two driver installers
 //   register                    the uninstall entry; a failed one ends with 1
-//   foreign-folders             from now on every existing folder whose rights
-//                               are read shows an ordinary user as its owner
-//                               (those this program makes show their own)
+//   foreign-folder <folder>     from now on the folder that is there now, when
+//                               its rights are read, shows an ordinary user as
+//                               its owner (every other one the admin-only rights)
+//   prepare                     the cache's preparation; ends with 1 when it fails
 //   install <root> <cache>      the cache's preparation and the finishing
 //                               steps of an install run
 //   uninstall <cache>           the finishing steps of a complete uninstall
 // Message boxes are not shown but appended to "<this file>.boxes" as
 // "caption|text|type" lines. The exit code is 0, 1 after a failed
-// registration, install or uninstall finish, 2 for an unknown step or
-// missing arguments.
+// registration, install or uninstall finish or preparation, 2 for an
+// unknown step or missing arguments.
 #include <windows.h>
 #include <shellapi.h>
 #include <sddl.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -36,35 +36,47 @@ std::wstring OwnFile() {
     return std::wstring(buffer, length);
 }
 
-// The folders this program made, as their creation named them.
-std::vector<std::wstring>& MadeFolders() {
-    static std::vector<std::wstring> made;
-    return made;
+// The folders that show an ordinary user as their owner, by identity (a
+// folder made later in the place of one stays the program's own).
+struct FolderId {
+    DWORD volume;
+    DWORD high;
+    DWORD low;
+};
+std::vector<FolderId>& ForeignFolders() {
+    static std::vector<FolderId> folders;
+    return folders;
 }
 
-BOOL CreateAndNote(const wchar_t* path, SECURITY_ATTRIBUTES* attributes) {
-    const BOOL made = CreateDirectoryW(path, attributes);
-    const DWORD error = GetLastError();
-    if (made) MadeFolders().push_back(path);
-    SetLastError(error);
-    return made;
+bool IdOf(HANDLE object, FolderId& id) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(object, &information)) return false;
+    id = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
 }
 
-bool WasMadeHere(HANDLE object) {
-    wchar_t path[MAX_PATH * 2] = {};
-    const DWORD length = GetFinalPathNameByHandleW(object, path, MAX_PATH * 2, VOLUME_NAME_DOS);
-    if (length == 0 || length >= MAX_PATH * 2) return false;
-    const wchar_t* plain = std::wcsncmp(path, L"\\\\?\\", 4) == 0 ? path + 4 : path;
-    for (const std::wstring& made : MadeFolders()) {
-        if (lstrcmpiW(made.c_str(), plain) == 0) return true;
+void AddForeignFolder(const wchar_t* path) {
+    const HANDLE folder = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return;
+    FolderId id{};
+    if (IdOf(folder, id)) ForeignFolders().push_back(id);
+    CloseHandle(folder);
+}
+
+bool IsForeign(HANDLE object) {
+    FolderId id{};
+    if (!IdOf(object, id)) return false;
+    for (const FolderId& foreign : ForeignFolders()) {
+        if (foreign.volume == id.volume && foreign.high == id.high && foreign.low == id.low) return true;
     }
     return false;
 }
 
 DWORD ShowForeignOwner(HANDLE object, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID* owner, PSID* group, PACL* dacl,
                        PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
-    const wchar_t* sddl = WasMadeHere(object) ? kAdminOnlyFolderSddl
-                                              : L"O:S-1-5-21-1111-2222-3333-1001D:P(A;OICI;FA;;;S-1-5-21-1111-2222-3333-1001)";
+    const wchar_t* sddl = IsForeign(object) ? L"O:S-1-5-21-1111-2222-3333-1001D:P(A;OICI;FA;;;S-1-5-21-1111-2222-3333-1001)"
+                                            : kAdminOnlyFolderSddl;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor, nullptr)) {
         return GetLastError();
     }
@@ -94,7 +106,7 @@ std::string Ansi(const wchar_t* text) {
 
 // Runs the step at arguments[index]; returns the index of the next step, or
 // -1 for an unknown step or missing arguments, -2 for a failed registration,
-// install or uninstall finish.
+// install or uninstall finish, or preparation.
 int RunStep(wchar_t** arguments, int count, int index) {
     const std::wstring step = arguments[index];
     const auto has = [&](int needed) { return index + needed < count; };
@@ -102,9 +114,12 @@ int RunStep(wchar_t** arguments, int count, int index) {
         InstallIoDriver();
     } else if (step == L"board-driver") {
         InstallBoardDriver();
-    } else if (step == L"foreign-folders") {
-        platform::seams().createDirectoryW = CreateAndNote;
+    } else if (step == L"foreign-folder" && has(1)) {
+        AddForeignFolder(arguments[index + 1]);
         platform::seams().getSecurityInfo = ShowForeignOwner;
+        return index + 2;
+    } else if (step == L"prepare") {
+        if (PrepareCacheFolder().empty()) return -2;
     } else if (step == L"register") {
         if (!CRegUnInstall().Register()) return -2;
     } else if (step == L"install" && has(2)) {

@@ -138,12 +138,12 @@ TEST_F(SetupHelperTest, InstallOverACacheAUserMadeAndHoldsRegistersOnlyThePackag
     const std::string cache = CacheFolder();
     struct Case {
         const char* what;
-        const char* steps;  // of the engine host, before the install
+        std::string steps;  // of the engine host, before the install
         bool moved;
     };
     const Case cases[] = {
         {"rights that pass", "", false},
-        {"the user's own", "foreign-folders ", true},
+        {"the user's own", "foreign-folder " + Quoted(cache) + " ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,7 +160,7 @@ TEST_F(SetupHelperTest, InstallOverACacheAUserMadeAndHoldsRegistersOnlyThePackag
                                                 nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
 
-        const int result = Host(std::string(c.steps) + "install " + Quoted(root) + " " + Quoted(cache));
+        const int result = Host(c.steps + "install " + Quoted(root) + " " + Quoted(cache));
         held.reset();
 
         EXPECT_TRUE(FileExists(linkFolder + "Korvane 3.lnk"));
@@ -178,9 +178,36 @@ TEST_F(SetupHelperTest, InstallOverACacheAUserMadeAndHoldsRegistersOnlyThePackag
         }
         testsupport::RemoveTree(cache);
         for (const std::string& aside : finishing::MovedAsideFrom(cache)) testsupport::RemoveTree(aside);
+        for (const std::string& aside : finishing::MovedAsideFrom(finishing::CacheMakerFolder())) {
+            testsupport::RemoveTree(aside);
+        }
         testsupport::RemoveTree(linkFolder);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey);
     }
+}
+
+// Setup.exe started from the cache (the engine host in its place): even
+// when a level shows an ordinary user as its owner, it is not moved,
+// nothing of the folder is deleted, and the run gets no cache folder.
+TEST_F(SetupHelperTest, APreparationFromInsideTheCacheMovesNothing) {
+    const std::string cache = CacheFolder();
+    ASSERT_TRUE(CreateDirectoryA(finishing::CacheMakerFolder().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(cache.c_str(), nullptr));
+    const std::string cachedHost = cache + "EngineHost.exe";
+    ASSERT_TRUE(finishing::PlaceDouble("EngineHost.exe", cachedHost));
+    ASSERT_TRUE(testsupport::WriteFileBytes(cache + "Setup.exe", "cached"));
+    const auto before = FolderTree(finishing::CacheMakerFolder());
+
+    const std::string maker = finishing::CacheMakerFolder();
+    EXPECT_EQ(1, finishing::RunEngineHost(cachedHost, "foreign-folder " + Quoted(cache) + " prepare"));
+    EXPECT_EQ(1, finishing::RunEngineHost(cachedHost, "foreign-folder " + Quoted(maker) + " prepare"));
+
+    EXPECT_EQ(before, FolderTree(finishing::CacheMakerFolder()));
+    EXPECT_TRUE(finishing::MovedAsideFrom(cache).empty());
+    EXPECT_TRUE(finishing::MovedAsideFrom(finishing::CacheMakerFolder()).empty());
+    // Shown as the rights pass (as under Wine), the same folder is used.
+    EXPECT_EQ(0, finishing::RunEngineHost(cachedHost, "prepare"));
+    EXPECT_EQ(before, FolderTree(finishing::CacheMakerFolder()));
 }
 
 // Without the suite key the deletion says so on the standard output and the
