@@ -159,11 +159,12 @@ TEST(LockFile, CreatedOnceAndDeletedAtRestart) {
     RemoveSuiteDataFolder();
 }
 
-// A folder that failed its check (the preparation gave "") or that is not
-// the data folder gets no lock file and no restart deletion.
+// A run whose preparation failed ("") or named another folder makes no lock
+// file and schedules no restart deletion, even where the data folder is.
 TEST(LockFile, NeverMadeWithoutAPreparedFolder) {
     testsupport::ScopedPendingRenames pendingRenames;
     testsupport::TempDir other;
+    ASSERT_EQ(GetSuiteDataFolder(), PrepareCacheFolder());
     const std::vector<std::string> before = PendingDeletions();
     for (const std::string& prepared : {std::string(), other.path()}) {
         SCOPED_TRACE(prepared);
@@ -172,6 +173,7 @@ TEST(LockFile, NeverMadeWithoutAPreparedFolder) {
         EXPECT_FALSE(testsupport::FileExists(other / "lock"));
         EXPECT_EQ(before, PendingDeletions());
     }
+    RemoveSuiteDataFolder();
 }
 
 TEST(WriteModelTypeWmi, StatusOnlyWhenOpenedAndRead) {
