@@ -86,7 +86,13 @@ bool CSetupHelper::CopySetupFiles(std::string cacheDir) {
 void CSetupHelper::DeleteCacheFolder(std::string cacheDir) {
     if (cacheDir.empty()) return;
     LeaveFolder(cacheDir);
-    ScheduleTreeDeletionAtRestart(cacheDir);
+    // The restart deletes by path: only in a folder no ordinary user can
+    // change may it be told to, or a link put there meanwhile would lead it.
+    if (IsTrustedCacheFolder(cacheDir)) {
+        ScheduleTreeDeletionAtRestart(cacheDir);
+    } else {
+        DeleteFolder(cacheDir.c_str());
+    }
 }
 
 bool CSetupHelper::DeleteSuiteRegistryKey() { return DeleteRegistryTree(HKEY_LOCAL_MACHINE, suite::kRegistryKey); }

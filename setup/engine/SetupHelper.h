@@ -42,9 +42,10 @@ public:
     // (CopyIntoCache). False when that could not be made so.
     bool CopySetupFiles(std::string cacheDir);
     // Leaves the folder when it holds the process's current folder, deletes
-    // what can go now and schedules what stays (the running Setup.exe, when
-    // it runs from there) for deletion at the next restart. Links inside are
-    // removed, never entered. An empty cacheDir does nothing.
+    // what can go now and, when the folder passes IsTrustedCacheFolder,
+    // schedules what stays (the running Setup.exe, when it runs from there)
+    // for deletion at the next restart. Links inside are removed, never
+    // entered. An empty cacheDir does nothing.
     void DeleteCacheFolder(std::string cacheDir);
     // HKEY_LOCAL_MACHINE\SOFTWARE\ZENTRA\KORVANE_II\ with everything below it.
     bool DeleteSuiteRegistryKey();

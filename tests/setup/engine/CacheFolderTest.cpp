@@ -20,6 +20,7 @@
 #include "platform/Seams.h"
 #include "setup/engine/CacheFolder.h"
 #include "setup/engine/Folders.h"
+#include "setup/engine/SetupHelper.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -473,6 +474,36 @@ TEST_F(CacheFolderTest, TheCopyGoesOnlyIntoATrustedCacheAndLeavesNothingElse) {
         }
         testsupport::RemoveTree(maker);
     }
+}
+
+// The uninstall's removal of the cache leaves what cannot go now to the
+// restart only in a cache that passes its check: in one a user can change
+// they could lead the restart's deletions elsewhere. What can go goes.
+TEST_F(CacheFolderTest, OnlyATrustedCacheGetsRestartDeletions) {
+    testsupport::ScopedPendingRenames pendingRenames;
+    for (const bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted ? "trusted" : "a user can change it");
+        RightsSeams rights;
+        ASSERT_EQ(cache, Prepare());
+        ASSERT_TRUE(WriteFileBytes(cache + "Setup.exe", "running"));
+        ASSERT_TRUE(WriteFileBytes(cache + "version.ini", "x"));
+        if (!trusted) rights.Show(cache, "O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;BU)");
+        const platform::KernelHandle running(CreateFileA((cache + "Setup.exe").c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(running);
+        const std::vector<std::string> before = finishing::PendingDeletions();
+
+        CSetupHelper().DeleteCacheFolder(cache);
+
+        EXPECT_FALSE(FileExists(cache + "version.ini"));
+        EXPECT_TRUE(FileExists(cache + "Setup.exe"));
+        const std::vector<std::string> pending = finishing::PendingDeletions();
+        EXPECT_EQ(trusted, finishing::PendingIndex(pending, cache + "Setup.exe") != std::string::npos);
+        if (!trusted) {
+            EXPECT_EQ(before, pending);
+        }
+    }
+    testsupport::RemoveTree(maker);
 }
 
 // Only the package's own Setup.exe counts as the cache's: another one there,
