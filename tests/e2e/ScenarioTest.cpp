@@ -25,8 +25,7 @@ using e2e::Narrow;
 using e2e::Widen;
 
 const wchar_t kSuiteKey[] = L"SOFTWARE\\ZENTRA";
-const wchar_t kEntryKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
+const std::wstring kEntryKey = Widen(testsupport::kUninstallEntryKey);
 // The restart's list as the snapshot names a single value: "key|value".
 const std::wstring kPendingValue =
     std::wstring(testsupport::kRestartListKey) + L"|" + testsupport::kRestartListValue;
@@ -361,9 +360,8 @@ std::vector<Expected> Join(std::vector<Expected> a, const std::vector<Expected>&
 std::string ReadEntryValue(const wchar_t* name) {
     wchar_t buffer[1024] = {};
     DWORD size = sizeof(buffer);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kEntryKey, name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
-        return std::string();
-    }
+    const LONG status = RegGetValueW(HKEY_LOCAL_MACHINE, kEntryKey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size);
+    if (status != ERROR_SUCCESS) return std::string();
     return Narrow(buffer);
 }
 

@@ -49,6 +49,12 @@ private:
 int RunAndWait(const std::string& commandLine, const std::string& workingDir = "",
                DWORD timeoutMs = 60000);
 
+// The suite's entry in the list of installed programs, under
+// HKEY_LOCAL_MACHINE. Its text stands only here: RegUnInstallTest pins it
+// (as finishing::kEntryKey), the other tests name the key through it.
+inline constexpr char kUninstallEntryKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
+
 // The restart's list: what the system renames or deletes at the next
 // restart (MoveFileEx with DELAY_UNTIL_REBOOT adds to it), as pairs of
 // source and target, an empty target deleting the source.

@@ -62,8 +62,6 @@ std::vector<std::string> Names(HKEY root, const std::string& path, bool values) 
 
 }  // namespace
 
-const char kEntryKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
 const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II";
 const char kMakerKey[] = "SOFTWARE\\ZENTRA";
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace finishing {
 
 // "key=value" lines of the driver installer double's "<exe>.record"; empty
@@ -57,7 +59,7 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // sor
 std::string Quoted(const std::string& path);
 
 // The machine-wide places of the finishing steps.
-extern const char kEntryKey[];  // under HKEY_LOCAL_MACHINE
+inline constexpr const auto& kEntryKey = testsupport::kUninstallEntryKey;  // under HKEY_LOCAL_MACHINE
 extern const char kSuiteKey[];  // under HKEY_LOCAL_MACHINE, without trailing backslash
 extern const char kMakerKey[];
 std::string CacheFolder();         // <common app data>\ZENTRA\Korvane III\ (expected)
