@@ -7,6 +7,7 @@ add_subdirectory(${KORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 
 add_library(korvane_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/TestSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/RestartList.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/HandleCheck.cpp)
 target_link_libraries(korvane_gtest_main PUBLIC gmock gtest)
 target_include_directories(korvane_gtest_main PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})

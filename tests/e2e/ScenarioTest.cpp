@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Snapshot.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ using e2e::Narrow;
 using e2e::Widen;
 
 const wchar_t kSuiteKey[] = L"SOFTWARE\\ZENTRA";
-const wchar_t kEntryKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
-const wchar_t kPendingValue[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager|PendingFileRenameOperations";
+const std::wstring kEntryKey = Widen(testsupport::kUninstallEntryKey);
+// The restart's list as the snapshot names a single value: "key|value".
+const std::wstring kPendingValue =
+    std::wstring(testsupport::kRestartListKey) + L"|" + testsupport::kRestartListValue;
 
 std::wstring Stage() {
     const char* stage = std::getenv("E2E_STAGE");
@@ -50,6 +52,11 @@ std::string Literal(const std::wstring& path) {
         out += c;
     }
     return out;
+}
+
+// The snapshot's line of the restart's list, as a regular expression.
+std::string PendingLine() {
+    return "reg HKLM\\\\" + Literal(testsupport::kRestartListKey) + ":" + Literal(testsupport::kRestartListValue);
 }
 
 std::string Report(const std::vector<std::string>& problems, const std::vector<std::string>& diff) {
@@ -353,9 +360,8 @@ std::vector<Expected> Join(std::vector<Expected> a, const std::vector<Expected>&
 std::string ReadEntryValue(const wchar_t* name) {
     wchar_t buffer[1024] = {};
     DWORD size = sizeof(buffer);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kEntryKey, name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
-        return std::string();
-    }
+    const LONG status = RegGetValueW(HKEY_LOCAL_MACHINE, kEntryKey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size);
+    if (status != ERROR_SUCCESS) return std::string();
     return Narrow(buffer);
 }
 
@@ -373,7 +379,7 @@ std::vector<Expected> InstallChanges() {
                     {"\\+ reg HKLM\\\\" + Literal(kEntryKey) +
                          ":(DisplayName|UninstallString|DisplayIcon|Publisher|DisplayVersion) = .*",
                      5},
-                    {"[+~] reg HKLM\\\\SYSTEM.*PendingFileRenameOperations = .*" + cache + "\\\\lock.*"},
+                    {"[+~] " + PendingLine() + " = .*" + cache + "\\\\lock.*"},
                     {"\\+ dir " + Literal(DataFolder()) + " = ", 0},
                     {"\\+ dir " + cache + " = ", 0},
                     {"\\+ file " + cache + "\\\\lock = 0"},
@@ -486,7 +492,7 @@ TEST(Scenario, Uninstall) {
         // Everything of the cache but the running program goes now, that
         // one and its folders at the next restart.
         {"- (file|dir) " + cache + "\\\\.*", 10},
-        {"~ reg HKLM\\\\SYSTEM.*PendingFileRenameOperations = .* -> .*" + cache + "\\\\Setup\\.exe.*"},
+        {"~ " + PendingLine() + " = .* -> .*" + cache + "\\\\Setup\\.exe.*"},
         {"\\+ file " + apps + "\\\\(Tarsel|Skylet|Farlet|Brimwatch|Quillfan)\\\\uninstall-record\\.txt = \\d+", 5},
         {"[+~] file " + Literal(DataFolder()) + "\\\\Korvane III\\\\DrvResource\\\\Io\\\\ZnIoIns\\.exe\\.record = .*",
          0},
@@ -554,7 +560,7 @@ TEST(Scenario, Silent) {
         {
             {"\\+ file " + Literal(Stage() + L"\\Applications") + "\\\\(Skylet|Farlet)\\\\uninstall-record\\.txt = \\d+",
              2},
-            {"[+~] reg HKLM\\\\SYSTEM.*PendingFileRenameOperations = .*" + cache + "\\\\lock.*"},
+            {"[+~] " + PendingLine() + " = .*" + cache + "\\\\lock.*"},
             // The data folder may be there from before (the template machine's).
             {"\\+ dir " + Literal(DataFolder()) + " = ", 0},
             {"\\+ dir " + cache + " = ", 0},

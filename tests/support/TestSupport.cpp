@@ -160,40 +160,24 @@ int RunAndWait(const std::string& commandLine, const std::string& workingDir, DW
     return static_cast<int>(code);
 }
 
-namespace {
-const wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const wchar_t kPendingRenamesValue[] = L"PendingFileRenameOperations";
-}  // namespace
-
-ScopedPendingRenames::ScopedPendingRenames() {
-    platform::RegKey key;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, key.receive());
-    DWORD size = 0;
-    if (status == ERROR_SUCCESS) {
-        status = RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, &type_, nullptr, &size);
+ScopedPendingRenames::ScopedPendingRenames() : saved_(ReadRestartList()) {
+    if (!saved_.readable()) {
+        ADD_FAILURE() << "the restart deletions cannot be read (error " << saved_.status << "); they are left alone";
     }
-    if (status == ERROR_SUCCESS) {
-        data_.resize(size);
-        status = RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, &type_,
-                                  data_.empty() ? nullptr : data_.data(), &size);
-        data_.resize(size);
-        existed_ = status == ERROR_SUCCESS;
-    }
-    saved_ = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
-    if (!saved_) ADD_FAILURE() << "the restart deletions cannot be read (error " << status << "); they are left alone";
 }
 
 ScopedPendingRenames::~ScopedPendingRenames() {
-    if (!saved_) return;
+    if (!saved_.readable()) return;
     platform::RegKey key;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, key.receive());
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRestartListKey, 0, KEY_SET_VALUE, key.receive());
     if (status == ERROR_SUCCESS) {
-        status = existed_ ? RegSetValueExW(key.get(), kPendingRenamesValue, 0, type_,
-                                           data_.empty() ? nullptr : data_.data(), static_cast<DWORD>(data_.size()))
-                          : RegDeleteValueW(key.get(), kPendingRenamesValue);
+        status = saved_.present() ? RegSetValueExW(key.get(), kRestartListValue, 0, saved_.type,
+                                                   saved_.bytes.empty() ? nullptr : saved_.bytes.data(),
+                                                   static_cast<DWORD>(saved_.bytes.size()))
+                                  : RegDeleteValueW(key.get(), kRestartListValue);
     }
     // Nothing to remove when the test scheduled nothing.
-    if (status != ERROR_SUCCESS && !(status == ERROR_FILE_NOT_FOUND && !existed_)) {
+    if (status != ERROR_SUCCESS && !(status == ERROR_FILE_NOT_FOUND && !saved_.present())) {
         ADD_FAILURE() << "the restart deletions were not put back (error " << status << ")";
     }
 }

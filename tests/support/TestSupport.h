@@ -53,12 +53,41 @@ bool RunningUnderWine();
 int RunAndWait(const std::string& commandLine, const std::string& workingDir = "",
                DWORD timeoutMs = 60000);
 
-// Keeps the restart deletions (PendingFileRenameOperations under
-// HKLM\SYSTEM\CurrentControlSet\Control\Session Manager) as a test found
-// them: a test that schedules some (MoveFileEx with DELAY_UNTIL_REBOOT, the
-// lock file, the cache folder's deletion) would otherwise leave them in the
-// prefix for every later test and run. Saves the value, type and bytes, and
-// puts it back exactly on destruction, or removes it when there was none.
+// The suite's entry in the list of installed programs, under
+// HKEY_LOCAL_MACHINE. Its text stands only here: RegUnInstallTest pins it
+// (as finishing::kEntryKey), the other tests name the key through it.
+inline constexpr char kUninstallEntryKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
+
+// The restart's list: what the system renames or deletes at the next
+// restart (MoveFileEx with DELAY_UNTIL_REBOOT adds to it), as pairs of
+// source and target, an empty target deleting the source.
+inline constexpr wchar_t kRestartListKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";  // HKLM
+inline constexpr wchar_t kRestartListValue[] = L"PendingFileRenameOperations";
+
+// The list's value as stored.
+struct RestartList {
+    // ERROR_SUCCESS: there is a list; ERROR_FILE_NOT_FOUND: there is none;
+    // else why it could not be read (then type and bytes hold nothing).
+    LONG status = ERROR_FILE_NOT_FOUND;
+    DWORD type = 0;
+    std::vector<BYTE> bytes;
+
+    bool present() const { return status == ERROR_SUCCESS; }
+    bool readable() const { return present() || status == ERROR_FILE_NOT_FOUND; }
+    // Its strings in order, source and target by turns, as the restart
+    // reads them: up to an empty source (the list's end) or the end of the
+    // bytes. A last string the bytes cut, or a source without its target,
+    // is kept as it is; so is the \??\ before each path.
+    std::vector<std::wstring> strings() const;
+};
+RestartList ReadRestartList();
+
+// Keeps the restart's list as a test found it: a test that schedules
+// deletions (MoveFileEx with DELAY_UNTIL_REBOOT, the lock file, the cache
+// folder's deletion) would otherwise leave them in the prefix for every
+// later test and run. Saves the value, type and bytes, and puts it back
+// exactly on destruction, or removes it when there was none.
 class ScopedPendingRenames {
 public:
     ScopedPendingRenames();
@@ -66,13 +95,10 @@ public:
     ScopedPendingRenames(const ScopedPendingRenames&) = delete;
     ScopedPendingRenames& operator=(const ScopedPendingRenames&) = delete;
     // False when the value could not be read (it is then left alone).
-    bool saved() const { return saved_; }
+    bool saved() const { return saved_.readable(); }
 
 private:
-    bool saved_ = false;
-    bool existed_ = false;
-    DWORD type_ = 0;
-    std::vector<BYTE> data_;
+    RestartList saved_;
 };
 
 // Thrown by the recording exit replacement in place of ending the process.

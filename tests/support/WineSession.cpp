@@ -7,11 +7,11 @@
 //                           with 0; 1 after 120 s without them
 //   WineSession.exe hold    keeps one windowed process on the desktop until
 //                           the wineserver ends it
-//   WineSession.exe renames prints the prefix's restart deletions (the value
-//                           PendingFileRenameOperations): "none", or its type
-//                           and bytes in hexadecimal on the first line, then
-//                           each of its strings in quotes on a line of its
-//                           own (UTF-8); 1 when it cannot be read
+//   WineSession.exe renames prints the prefix's restart deletions (the
+//                           restart's list of TestSupport.h): "none", or its
+//                           type and bytes in hexadecimal on the first line,
+//                           then each of its strings in quotes on a line of
+//                           its own (UTF-8); 1 when it cannot be read
 //
 // Wine starts its desktop process from the first program that needs a
 // window, and that process keeps the program's standard output and error
@@ -25,11 +25,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+
+#include "TestSupport.h"
 
 namespace {
 
 constexpr DWORD kReadyTimeoutMs = 120000;
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length, nullptr, nullptr);
+    return utf8;
+}
 
 // True when the desktop window exists and belongs to another process.
 bool DesktopServed() {
@@ -97,54 +107,21 @@ int Hold() {
 // The test command compares this output before and after the tests: a test
 // that schedules a deletion at restart must take it back.
 int Renames() {
-    HKEY key = nullptr;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                                KEY_QUERY_VALUE, &key);
-    DWORD type = 0;
-    DWORD size = 0;
-    std::vector<BYTE> data;
-    if (status == ERROR_SUCCESS) {
-        status = RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size);
-        if (status == ERROR_SUCCESS) {
-            data.resize(size);
-            status = RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type,
-                                      data.empty() ? nullptr : data.data(), &size);
-            data.resize(size);
-        }
-        RegCloseKey(key);
-    }
-    if (status == ERROR_FILE_NOT_FOUND) {
+    const testsupport::RestartList list = testsupport::ReadRestartList();
+    if (list.status == ERROR_FILE_NOT_FOUND) {
         std::printf("none\n");
         return 0;
     }
-    if (status != ERROR_SUCCESS) {
-        std::fprintf(stderr, "WineSession: the restart deletions cannot be read (%ld)\n", static_cast<long>(status));
+    if (!list.present()) {
+        std::fprintf(stderr, "WineSession: the restart deletions cannot be read (%ld)\n",
+                     static_cast<long>(list.status));
         return 1;
     }
-    std::printf("type %lu, %lu bytes:", static_cast<unsigned long>(type), static_cast<unsigned long>(data.size()));
-    for (const BYTE byte : data) std::printf(" %02x", byte);
+    std::printf("type %lu, %lu bytes:", static_cast<unsigned long>(list.type),
+                static_cast<unsigned long>(list.bytes.size()));
+    for (const BYTE byte : list.bytes) std::printf(" %02x", byte);
     std::printf("\n");
-    // Each string up to its terminator; a cut last one is shown as it is.
-    const size_t count = data.size() / sizeof(wchar_t);
-    std::wstring text(count, L'\0');
-    if (count != 0) std::memcpy(&text[0], data.data(), count * sizeof(wchar_t));
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(L'\0', start);
-        if (end == std::wstring::npos) end = text.size();
-        // The list ends with an empty string after the last pair.
-        if (end == start && end + 1 >= text.size()) break;
-        const std::wstring entry = text.substr(start, end - start);
-        std::string utf8;
-        if (!entry.empty()) {
-            const int length = WideCharToMultiByte(CP_UTF8, 0, entry.data(), static_cast<int>(entry.size()), nullptr,
-                                                   0, nullptr, nullptr);
-            utf8.resize(static_cast<size_t>(length));
-            WideCharToMultiByte(CP_UTF8, 0, entry.data(), static_cast<int>(entry.size()), &utf8[0], length, nullptr,
-                                nullptr);
-        }
-        std::printf("\"%s\"\n", utf8.c_str());
-        start = end + 1;
-    }
+    for (const std::wstring& entry : list.strings()) std::printf("\"%s\"\n", Utf8(entry).c_str());
     return 0;
 }
 

@@ -64,8 +64,6 @@ std::vector<std::string> Names(HKEY root, const std::string& path, bool values) 
 
 }  // namespace
 
-const char kEntryKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
 const char kSuiteKey[] = "SOFTWARE\\ZENTRA\\KORVANE_II";
 const char kMakerKey[] = "SOFTWARE\\ZENTRA";
 
@@ -189,57 +187,15 @@ std::string SpecialFolder(int csidl) {
     return path;
 }
 
-const wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const wchar_t kPendingRenamesValue[] = L"PendingFileRenameOperations";
-
-PendingRenames ReadPendingRenames() {
-    PendingRenames value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return value;
-    // The value may grow between the two calls (another program schedules).
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        DWORD size = static_cast<DWORD>(value.bytes.size());
-        const LONG status = RegQueryValueExW(key, kPendingRenamesValue, nullptr, &value.type,
-                                             value.bytes.empty() ? nullptr : value.bytes.data(), &size);
-        if (status == ERROR_FILE_NOT_FOUND) {
-            value.readable = true;
-            value.type = 0;
-            value.bytes.clear();
-            break;
-        }
-        if (status == ERROR_SUCCESS && (size <= value.bytes.size() || size == 0)) {
-            value.readable = true;
-            value.present = true;
-            value.bytes.resize(size);
-            break;
-        }
-        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) break;
-        value.bytes.resize(size);
-    }
-    RegCloseKey(key);
-    return value;
-}
-
 std::vector<std::wstring> PendingDeletionsWide() {
+    // Pairs of source and target; an empty target deletes the source.
+    const std::vector<std::wstring> strings = testsupport::ReadRestartList().strings();
     std::vector<std::wstring> paths;
-    const PendingRenames value = ReadPendingRenames();
-    if (!value.present) return paths;
-    // Pairs of source and target, each ended by a NUL; an empty target
-    // deletes the source.
-    const std::wstring data(reinterpret_cast<const wchar_t*>(value.bytes.data()), value.bytes.size() / sizeof(wchar_t));
-    std::vector<std::wstring> items;
-    for (size_t start = 0; start < data.size();) {
-        size_t stop = data.find(L'\0', start);
-        if (stop == std::wstring::npos) stop = data.size();
-        items.push_back(data.substr(start, stop - start));
-        start = stop + 1;
-    }
-    for (size_t i = 0; i + 1 < items.size(); i += 2) {
-        if (items[i + 1].empty() && !items[i].empty()) {
-            std::wstring path = items[i];
-            if (path.compare(0, 4, L"\\??\\") == 0) path.erase(0, 4);
-            paths.push_back(path);
-        }
+    for (size_t i = 0; i + 1 < strings.size(); i += 2) {
+        if (!strings[i + 1].empty()) continue;
+        std::wstring path = strings[i];
+        if (path.compare(0, 4, L"\\??\\") == 0) path.erase(0, 4);
+        paths.push_back(path);
     }
     return paths;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace finishing {
 
 // "key=value" lines of the driver installer double's "<exe>.record"; empty
@@ -57,7 +59,7 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path);  // sor
 std::string Quoted(const std::string& path);
 
 // The machine-wide places of the finishing steps.
-extern const char kEntryKey[];  // under HKEY_LOCAL_MACHINE
+inline constexpr const auto& kEntryKey = testsupport::kUninstallEntryKey;  // under HKEY_LOCAL_MACHINE
 extern const char kSuiteKey[];  // under HKEY_LOCAL_MACHINE, without trailing backslash
 extern const char kMakerKey[];
 std::string CacheFolder();         // <common app data>\ZENTRA\Korvane III\ (expected)
@@ -82,26 +84,12 @@ private:
     bool makerKeyExisted_;
 };
 
-// The paths that PendingFileRenameOperations holds for deletion at the next
-// restart, in order (wide, and in CP_ACP), and the index of one of them
-// (npos when absent).
+// The paths that the restart's list (testsupport::ReadRestartList) holds
+// for deletion at the next restart, in order (wide, and in CP_ACP), and the
+// index of one of them (npos when absent).
 std::vector<std::wstring> PendingDeletionsWide();
 std::vector<std::string> PendingDeletions();
 size_t PendingIndex(const std::vector<std::string>& pending, const std::string& path);
-
-// The PendingFileRenameOperations value as stored: whether it is there, its
-// type and its bytes.
-struct PendingRenames {
-    bool readable = false;  // false: it could not be read (then nothing else holds)
-    bool present = false;
-    DWORD type = 0;
-    std::vector<BYTE> bytes;
-    bool operator==(const PendingRenames& other) const {
-        return readable == other.readable && present == other.present && type == other.type && bytes == other.bytes;
-    }
-    bool operator!=(const PendingRenames& other) const { return !(*this == other); }
-};
-PendingRenames ReadPendingRenames();
 
 // The host's path of a Windows path under Wine; empty elsewhere.
 std::string UnixPath(const std::string& path);

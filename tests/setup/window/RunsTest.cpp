@@ -434,8 +434,7 @@ TEST_F(RunTest, CacheFolderGoesAfterTheReportAndThePackageSetup) {
 // registration first, then the cache folder, and the cache only when the
 // registration went, so that an entry that stays still names a Setup.exe.
 TEST_F(RunTest, BothUninstallFinishesKeepTheCacheWhileTheEntryStays) {
-    const std::string entryKey =
-        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E1A90-5B2F-4E61-A8D4-0F9B6C2E7A15}";
+    const std::string entryKey = testsupport::kUninstallEntryKey;
     struct Case {
         const char* what;
         bool window;       // the window's run, else CSetupHelper::UninstallComplete
