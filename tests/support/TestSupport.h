@@ -49,6 +49,9 @@ private:
 int RunAndWait(const std::string& commandLine, const std::string& workingDir = "",
                DWORD timeoutMs = 60000);
 
+// True when the test runs under Wine (its ntdll says so).
+bool RunningUnderWine();
+
 // Keeps the restart deletions (PendingFileRenameOperations under
 // HKLM\SYSTEM\CurrentControlSet\Control\Session Manager) as a test found
 // them: a test that schedules some (MoveFileEx with DELAY_UNTIL_REBOOT, the

@@ -99,6 +99,20 @@ bool RunTree(Tree function, const std::string& path) {
     return false;
 }
 
+// Wine follows a link on every open, so a tree delete there can only leave a
+// link where it is (or schedule it); Windows removes it as a link.
+bool LinksStay() { return testsupport::RunningUnderWine(); }
+
+// Under Wine the tests make links of the host's file system, which always
+// works; a file system of Windows may take none.
+#define SKIP_WHEN_LINK_FAILS(made)                                                                 \
+    do {                                                                                            \
+        if (!(made)) {                                                                              \
+            ASSERT_FALSE(testsupport::RunningUnderWine()) << "a link of the host could not be made"; \
+            GTEST_SKIP() << "no link can be made here";                                             \
+        }                                                                                           \
+    } while (false)
+
 // ---- DeleteFolder / EmptyFolder
 
 // Read-only files and folders go too (Explorer marks customised folders
@@ -245,9 +259,8 @@ TEST(DeleteFolderTest, RefusesPathsThatAreNoFolderOfTheirOwn) {
 
 // Links inside the folder, to a folder and to a file outside it, and a
 // folder that is itself a link: the links go, nothing of what they point
-// to, attributes included. Wine 8 follows a link on every open, so it
-// cannot remove one; there the links are all that stays, and the deletes
-// say so.
+// to, attributes included. Under Wine the links are all that stays, and the
+// deletes say so.
 TEST(DeleteFolderTest, RemovesLinksWithoutEnteringThem) {
     testsupport::TempDir temp;
     const LinkTarget outside{temp / "outside"};
@@ -256,7 +269,7 @@ TEST(DeleteFolderTest, RemovesLinksWithoutEnteringThem) {
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((folder + "\\own").c_str(), nullptr));
     ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\own\\file.txt", "x"));
-    if (!MakeDirectoryLink(folder + "\\link", outside.path)) GTEST_SKIP() << "no directory link can be made here";
+    SKIP_WHEN_LINK_FAILS(MakeDirectoryLink(folder + "\\link", outside.path));
     ASSERT_TRUE(MakeFileLink(folder + "\\file-link.txt", outside.path + "\\keep.txt"));
     const std::string linked = temp / "linked";
     ASSERT_TRUE(MakeDirectoryLink(linked, outside.path));
@@ -268,15 +281,17 @@ TEST(DeleteFolderTest, RemovesLinksWithoutEnteringThem) {
     const bool linkedGone = DeleteFolder((linked + "\\\\\\").c_str());
 
     outside.ExpectUntouched();
+    EXPECT_EQ(!LinksStay(), folderGone);
+    EXPECT_EQ(!LinksStay(), linkedGone);
     EXPECT_EQ(folderGone, !Exists(folder));
     EXPECT_EQ(linkedGone, !Exists(linked));
     EXPECT_FALSE(testsupport::DirectoryExists(folder + "\\own"));
+    EXPECT_EQ(LinksStay(), Exists(folder + "\\link"));
+    EXPECT_EQ(LinksStay(), Exists(folder + "\\file-link.txt"));
     RemoveLeftLink(folder + "\\link");
     RemoveLeftLink(folder + "\\file-link.txt");
     RemoveLeftLink(linked);
-    if (!folderGone) {
-        EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "more than the links stayed";
-    }
+    EXPECT_EQ(LinksStay(), RemoveDirectoryA(folder.c_str()) != FALSE) << "only the links stayed";
 }
 
 // What another user changes between the listing of a folder and the acting
@@ -359,16 +374,15 @@ TEST(DeleteFolderTest, DecidesOnEachEntryWhenActingOnIt) {
         const std::vector<std::string> pending = PendingDeletions();
         outside.ExpectNothingScheduledBelow(pending);
         for (const std::string& entry : pending) EXPECT_FALSE(IsBelow(entry, link)) << entry;
+        const bool linkStays = linked && LinksStay();
+        EXPECT_EQ(linkStays, Exists(link));
         if (c.function == Tree::Schedule) {
             EXPECT_TRUE(result);
-            EXPECT_TRUE(!Exists(link) || PendingIndex(pending, link) != std::string::npos);
+            EXPECT_EQ(linkStays, PendingIndex(pending, link) != std::string::npos);
         } else {
-            EXPECT_EQ(result, !Exists(folder));
+            EXPECT_EQ(!linkStays, result);
         }
-        if (!linked) {
-            EXPECT_TRUE(result);
-            EXPECT_FALSE(Exists(folder));
-        }
+        EXPECT_EQ(linkStays, Exists(folder));
         RemoveLeftLink(link);
     }
 }
@@ -504,7 +518,7 @@ TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
     const std::string cache = dir / "cache\\";
     ASSERT_TRUE(CreateDirectoryA(cache.c_str(), nullptr));
     ASSERT_TRUE(testsupport::WriteFileBytes(cache + "free.txt", "x"));
-    if (!MakeDirectoryLink(cache + "link", outside.path)) GTEST_SKIP() << "no directory link can be made here";
+    SKIP_WHEN_LINK_FAILS(MakeDirectoryLink(cache + "link", outside.path));
     const std::string linkedCache = dir / "linked-cache";
     ASSERT_TRUE(MakeDirectoryLink(linkedCache, outside.path));
 
@@ -526,7 +540,8 @@ TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
         EXPECT_NE(0, lstrcmpiA(path.c_str(), outside.path.c_str()));
     }
     for (const std::string& link : {cache + "link", linkedCache}) {
-        EXPECT_TRUE(!Exists(link) || PendingIndex(pending, link) != std::string::npos) << link;
+        EXPECT_EQ(LinksStay(), Exists(link)) << link;
+        EXPECT_EQ(LinksStay(), PendingIndex(pending, link) != std::string::npos) << link;
         // Whatever stays of a link is taken away here, before the folder's
         // own clean-up could enter it.
         RemoveLeftLink(link);
