@@ -404,6 +404,68 @@ TEST(DeleteFolderTest, ReportsWhatStays) {
     }
 }
 
+// Each tree function in turn, on a folder in a fresh temporary folder, the
+// restart's list kept as it was.
+class EachTreeFunction : public ::testing::TestWithParam<Tree> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pendingKept.saved());
+        pendingBefore = PendingDeletions();
+    }
+    bool RunOnFolder() const { return RunTree(GetParam(), folder); }
+
+    testsupport::ScopedPendingRenames pendingKept;
+    testsupport::TempDir temp;
+    const std::string folder = temp / "victim";
+    std::vector<std::string> pendingBefore;
+};
+
+INSTANTIATE_TEST_SUITE_P(Tree, EachTreeFunction, ::testing::Values(Tree::Delete, Tree::Empty, Tree::Schedule),
+                         [](const auto& paramInfo) { return std::string(Name(paramInfo.param)); });
+
+// Each folder is held while it is walked: between its listing and the
+// acting on its entries nobody can rename it (to put something else in its
+// place), and the walk goes on to its end.
+struct RenameAttempt {
+    std::wstring folder;
+    bool moved;
+    DWORD error;
+};
+std::vector<RenameAttempt> renameAttempts;
+
+void TryToRenameListedFolder(const std::wstring& folder) {
+    const bool moved = MoveFileExW(folder.c_str(), (folder + L"-moved").c_str(), 0) != FALSE;
+    renameAttempts.push_back({folder, moved, moved ? ERROR_SUCCESS : GetLastError()});
+}
+
+TEST_P(EachTreeFunction, HoldsEachFolderAgainstRenamingWhileWalkingIt) {
+    ASSERT_TRUE(MakeTreeWithBusyFile(folder));
+    renameAttempts.clear();
+
+    bool result = false;
+    {
+        ScopedFolderListedHook hook(TryToRenameListedFolder);
+        result = RunOnFolder();
+    }
+
+    for (const RenameAttempt& attempt : renameAttempts) {
+        SCOPED_TRACE(testsupport::Narrow(attempt.folder));
+        EXPECT_FALSE(attempt.moved) << "renamed while it was walked";
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), attempt.error);
+        EXPECT_FALSE(ExistsWide(attempt.folder + L"-moved"));
+    }
+    const std::string walked[] = {folder, folder + "\\Sub"};
+    ASSERT_EQ(2u, renameAttempts.size()) << "each folder is listed once";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(CSTR_EQUAL, CompareStringOrdinal(renameAttempts[i].folder.c_str(), -1,
+                                                   testsupport::Widen(walked[i]).c_str(), -1, TRUE));
+    }
+    EXPECT_TRUE(result);
+    EXPECT_EQ(std::vector<std::string>(), finishing::FolderTree(folder));
+    EXPECT_EQ(GetParam() == Tree::Empty, testsupport::DirectoryExists(folder));
+    EXPECT_EQ(pendingBefore, PendingDeletions());
+}
+
 class CopyFolderTest : public ::testing::Test {
 protected:
     testsupport::TempDir temp;
