@@ -116,15 +116,16 @@ bool RemoveOpened(OpenedEntry& entry, const std::wstring& path, Leftover leftove
     return deleted || LeaveBehind(path, leftover);
 }
 
-// The names in the folder the handle holds, "." and ".." left out; false
-// when the folder cannot be read to its end.
+// The names in the folder the handle holds, from its start, "." and ".."
+// left out; false when the folder cannot be read to its end. A name marked
+// for deletion is listed until the last handle to it closes.
 bool ListFolder(HANDLE folder, std::vector<std::wstring>& names) {
     constexpr size_t kListingBytes = 16384;
     std::vector<ULONGLONG> buffer(kListingBytes / sizeof(ULONGLONG));  // aligned as the entries need
     const BYTE* const bytes = reinterpret_cast<const BYTE*>(buffer.data());
     constexpr size_t kNameOffset = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
-    for (;;) {
-        if (!GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.data(), kListingBytes)) {
+    for (FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;; part = FileIdBothDirectoryInfo) {
+        if (!GetFileInformationByHandleEx(folder, part, buffer.data(), kListingBytes)) {
             return GetLastError() == ERROR_NO_MORE_FILES;
         }
         for (size_t offset = 0;;) {
@@ -137,6 +138,11 @@ bool ListFolder(HANDLE folder, std::vector<std::wstring>& names) {
             offset += entry->NextEntryOffset;
         }
     }
+}
+
+bool IsEmptyFolder(HANDLE folder) {
+    std::vector<std::wstring> names;
+    return ListFolder(folder, names) && names.empty();
 }
 
 bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath, Leftover leftover);
@@ -176,6 +182,14 @@ bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath
     return false;
 }
 
+// False also for a name marked for deletion: it stays until every program
+// that holds it open (sharing delete) has closed it.
+bool NothingAt(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 enum class Outcome { Refused, Missing, NotAFolder, Done, Failed };
 
 // The one tree delete of the engine; keepRoot leaves the named folder
@@ -186,10 +200,7 @@ Outcome DeleteTree(const char* dir, Leftover leftover, bool keepRoot) {
     // Wine shows a link as a reparse point here, though it follows it on
     // every open.
     const DWORD seen = GetFileAttributesW(root.c_str());
-    if (seen == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Outcome::Missing : Outcome::Failed;
-    }
+    if (seen == INVALID_FILE_ATTRIBUTES) return NothingAt(root) ? Outcome::Missing : Outcome::Failed;
     if (!(seen & FILE_ATTRIBUTE_DIRECTORY)) return Outcome::NotAFolder;
     OpenedEntry entry = OpenEntryItself(root);
     const EntryKind kind = KindOfEntry(entry, (seen & FILE_ATTRIBUTE_REPARSE_POINT) ? std::wstring() : entry.finalPath);
@@ -202,7 +213,9 @@ Outcome DeleteTree(const char* dir, Leftover leftover, bool keepRoot) {
     }
     if (kind == EntryKind::Link) return RemoveOpened(entry, root, leftover) ? Outcome::Done : Outcome::Failed;
     const bool contentsGone = RemoveContents(entry, root, leftover);
-    if (keepRoot) return contentsGone ? Outcome::Done : Outcome::Failed;
+    // Listed again: an entry marked for deletion that another program holds
+    // open is still inside.
+    if (keepRoot) return contentsGone && IsEmptyFolder(entry.handle.get()) ? Outcome::Done : Outcome::Failed;
     return RemoveOpened(entry, root, leftover) && contentsGone ? Outcome::Done : Outcome::Failed;
 }
 
@@ -213,7 +226,10 @@ std::string WithBackslash(std::string folder) {
     return folder;
 }
 
-bool DeleteFolder(const char* dir) { return DeleteTree(dir, Leftover::Stays, false) == Outcome::Done; }
+bool DeleteFolder(const char* dir) {
+    // A folder marked for deletion stays while another program holds it open.
+    return DeleteTree(dir, Leftover::Stays, false) == Outcome::Done && NothingAt(TreeRoot(dir));
+}
 
 bool EmptyFolder(const char* dir) { return DeleteTree(dir, Leftover::Stays, true) == Outcome::Done; }
 

@@ -22,7 +22,9 @@ std::string WithBackslash(std::string folder);
 // and deleted. A link (junction or symbolic link, to a folder or a file) is
 // removed as a link and never entered: what it points to stays as it is,
 // attributes included. Read-only files and folders are made writable and
-// deleted. Paths are in the ANSI code page; names inside the tree may be in
+// deleted. An entry that another program holds open sharing delete is only
+// marked, and stays (and counts as staying) until that program closes it.
+// Paths are in the ANSI code page; names inside the tree may be in
 // any script. A relative path, a drive root ("C:\", "C:") and a share root
 // ("\\server\share") are refused: nothing is done. Trailing backslashes are
 // ignored ("C:\x\\" is the folder C:\x).

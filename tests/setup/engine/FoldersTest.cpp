@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FinishingSupport.h"
+#include "fileutl/WinFileFind.h"
 #include "platform/Handles.h"
 #include "setup/engine/Folders.h"
 #include "support/TestSupport.h"
@@ -30,6 +31,13 @@ bool ExistsWide(const std::wstring& path) { return GetFileAttributesW(path.c_str
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// True when the folder above path lists it, also while it is marked for
+// deletion (Windows then opens it no more, so Exists says false).
+bool IsListed(const std::string& path) {
+    tessa::WinFileFindA find;
+    return find.Open(path.c_str());
+}
+
 bool HasAttribute(const std::string& path, DWORD attribute) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
@@ -41,12 +49,16 @@ bool IsBelow(const std::string& path, const std::string& folder) {
     return path.size() > prefix.size() && lstrcmpiA(path.substr(0, prefix.size()).c_str(), prefix.c_str()) == 0;
 }
 
-// A file another program has open without sharing delete: it cannot go now.
-class BusyFile {
+// A file or folder another program has open. Without sharing delete it
+// cannot go now; sharing delete, it can only be marked for deletion, and
+// goes when this lets it go.
+class HeldEntry {
 public:
-    explicit BusyFile(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    explicit HeldEntry(const std::wstring& path, DWORD share = FILE_SHARE_READ)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr)) {}
     bool held() const { return static_cast<bool>(handle_); }
+    void Release() { handle_.reset(); }
 
 private:
     platform::KernelHandle handle_;
@@ -174,7 +186,7 @@ TEST(DeleteFolderTest, DeletesNamesOutsideTheCodePage) {
             ASSERT_TRUE(WriteWide(busyName, "z"));
         }
         {
-            BusyFile busy(busyName);
+            HeldEntry busy(busyName);
             if (withBusy) {
                 ASSERT_TRUE(busy.held());
             }
@@ -363,7 +375,7 @@ TEST(DeleteFolderTest, DecidesOnEachEntryWhenActingOnIt) {
         bool result = false;
         {
             // Kept open: a walk that reaches the target leaves it to the restart.
-            BusyFile busy(testsupport::Widen(outside.path + "\\busy.txt"));
+            HeldEntry busy(testsupport::Widen(outside.path + "\\busy.txt"));
             ASSERT_TRUE(busy.held());
             ScopedFolderListedHook hook(ChangeAfterListing);
             result = RunTree(c.function, folder);
@@ -396,11 +408,39 @@ TEST(DeleteFolderTest, ReportsWhatStays) {
         const std::string folder = temp / "victim";
         ASSERT_TRUE(MakeTreeWithBusyFile(folder));
         {
-            BusyFile busy(testsupport::Widen(folder + "\\Sub\\busy.exe"));
+            HeldEntry busy(testsupport::Widen(folder + "\\Sub\\busy.exe"));
             ASSERT_TRUE(busy.held());
             EXPECT_FALSE(RunTree(function, folder));
         }
         EXPECT_EQ(std::vector<std::string>({"Sub\\", "Sub\\busy.exe"}), finishing::FolderTree(folder));
+    }
+}
+
+// An entry that another program holds open sharing delete can only be
+// marked for deletion: it stays listed until that program lets it go, so
+// its folder is neither empty nor gone yet, and the deletes say so. Let go,
+// the marked entry goes by itself.
+TEST(DeleteFolderTest, CountsWhatAnotherProgramStillHoldsAsStaying) {
+    const struct {
+        Tree function;
+        const char* held;  // in the folder; "" is the folder itself
+    } cases[] = {{Tree::Delete, "free.txt"}, {Tree::Empty, "free.txt"}, {Tree::Delete, "Sub"},
+                 {Tree::Empty, "Sub"},       {Tree::Delete, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.function)) + " while \"" + c.held + "\" is held");
+        testsupport::TempDir temp;
+        const std::string folder = temp / "victim";
+        ASSERT_TRUE(MakeTreeWithBusyFile(folder));
+        const std::string held = *c.held ? folder + "\\" + c.held : folder;
+        HeldEntry holder(testsupport::Widen(held), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_TRUE(holder.held());
+
+        EXPECT_FALSE(RunTree(c.function, folder));
+        EXPECT_TRUE(IsListed(held));
+        holder.Release();
+
+        EXPECT_FALSE(Exists(held)) << "it was marked for deletion";
+        EXPECT_EQ(std::vector<std::string>(), finishing::FolderTree(folder)) << "more than the held entry stayed";
     }
 }
 
@@ -551,7 +591,7 @@ TEST(ScheduleTreeDeletionAtRestart, DeletesWhatItCanAndSchedulesTheRest) {
     const std::string cache = dir / "cache\\";
     ASSERT_TRUE(MakeTreeWithBusyFile(cache));
     {
-        BusyFile busy(testsupport::Widen(cache + "Sub\\busy.exe"));
+        HeldEntry busy(testsupport::Widen(cache + "Sub\\busy.exe"));
         ASSERT_TRUE(busy.held());
         EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
     }
@@ -586,7 +626,7 @@ TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
 
     {
         // Kept open: a walk that reaches the target leaves it to the restart.
-        BusyFile busy(testsupport::Widen(outside.path + "\\busy.txt"));
+        HeldEntry busy(testsupport::Widen(outside.path + "\\busy.txt"));
         ASSERT_TRUE(busy.held());
         EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
         EXPECT_TRUE(ScheduleTreeDeletionAtRestart(linkedCache + "\\"));
