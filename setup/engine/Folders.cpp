@@ -94,20 +94,48 @@ bool MarkForDeletion(HANDLE handle) {
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
-// Deletes what the handle holds (it goes when the handle closes); a
-// read-only one is made writable first. Only ever called with the entry
-// itself, so no link's target has its attributes changed.
+// Windows 10 1809 and later delete a read-only entry without touching its
+// attribute; the headers of our Windows 7 target do not declare the call.
+bool MarkForDeletionIgnoringReadOnly(HANDLE handle) {
+    constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    constexpr DWORD kDelete = 0x1;
+    constexpr DWORD kIgnoreReadOnlyAttribute = 0x10;
+    struct {
+        DWORD Flags;
+    } disposition = {kDelete | kIgnoreReadOnlyAttribute};
+    return SetFileInformationByHandle(handle, kFileDispositionInfoEx, &disposition, sizeof(disposition)) != FALSE;
+}
+
+bool SetAttributes(HANDLE handle, DWORD attributes) {
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic = {};  // times of zero are left as they are
+    basic.FileAttributes = attributes & kSettable;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic)) != FALSE;
+}
+
+// The read-only attribute belongs to the file, not to the name: another hard
+// link of it keeps the attribute. Where the system cannot ignore it, it is
+// cleared for the mark and put back through the same handle before the
+// handle closes.
+bool MarkReadOnlyForDeletion(HANDLE handle, DWORD attributes) {
+    if (MarkForDeletionIgnoringReadOnly(handle)) return true;
+    if (!SetAttributes(handle, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+    const bool marked = MarkForDeletion(handle);
+    SetAttributes(handle, attributes);
+    return marked;
+}
+
+// Deletes what the handle holds (it goes when the last handle to it closes).
+// Only ever called with the entry itself, so no link's target has its
+// attributes changed.
 bool DeleteThroughHandle(const OpenedEntry& entry) {
     if (!entry.deletable) return false;
     if (MarkForDeletion(entry.handle.get())) return true;
     if (!(entry.attributes & FILE_ATTRIBUTE_READONLY) || GetLastError() != ERROR_ACCESS_DENIED) return false;
-    constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    FILE_BASIC_INFO basic = {};  // times of zero are left as they are
-    basic.FileAttributes = entry.attributes & kSettable;
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(entry.handle.get(), FileBasicInfo, &basic, sizeof(basic)) &&
-           MarkForDeletion(entry.handle.get());
+    return MarkReadOnlyForDeletion(entry.handle.get(), entry.attributes);
 }
 
 bool RemoveOpened(OpenedEntry& entry, const std::wstring& path, Leftover leftover) {

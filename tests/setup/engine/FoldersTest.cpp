@@ -463,6 +463,29 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Tree, EachTreeFunction, ::testing::Values(Tree::Delete, Tree::Empty, Tree::Schedule),
                          [](const auto& paramInfo) { return std::string(Name(paramInfo.param)); });
 
+// The read-only attribute belongs to the file, not to its name: a hard link
+// in the folder goes, and the file under its other name outside stays
+// exactly as it was.
+TEST_P(EachTreeFunction, LeavesOtherHardLinksOfAReadOnlyFileAsTheyWere) {
+    const std::string outside = temp / "outside.txt";
+    ASSERT_TRUE(testsupport::WriteFileBytes(outside, "keep"));
+    ASSERT_TRUE(SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD attributes = GetFileAttributesA(outside.c_str());
+    const std::string link = folder + "\\sub\\link.txt";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA(link.c_str(), outside.c_str(), nullptr));
+    ASSERT_TRUE(HasAttribute(link, FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_TRUE(RunOnFolder());
+
+    EXPECT_FALSE(Exists(link));
+    EXPECT_EQ(attributes, GetFileAttributesA(outside.c_str())) << "the file's attributes changed";
+    EXPECT_EQ("keep", testsupport::ReadFileBytes(outside));
+    EXPECT_EQ(GetParam() == Tree::Empty, testsupport::DirectoryExists(folder));
+    EXPECT_EQ(pendingBefore, PendingDeletions()) << "nothing had to wait for the restart";
+}
+
 // Each folder is held while it is walked: between its listing and the
 // acting on its entries nobody can rename it (to put something else in its
 // place), and the walk goes on to its end.
