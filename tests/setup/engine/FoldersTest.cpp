@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ enum class Tree { Delete, Empty, Schedule };
 const char* Name(Tree function) {
     return function == Tree::Delete ? "DeleteFolder" : function == Tree::Empty ? "EmptyFolder" : "Schedule";
 }
+// How a failing parameterised test names its function.
+void PrintTo(Tree function, std::ostream* out) { *out << Name(function); }
 bool RunTree(Tree function, const std::string& path) {
     switch (function) {
         case Tree::Delete:
