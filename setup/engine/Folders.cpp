@@ -94,20 +94,48 @@ bool MarkForDeletion(HANDLE handle) {
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
-// Deletes what the handle holds (it goes when the handle closes); a
-// read-only one is made writable first. Only ever called with the entry
-// itself, so no link's target has its attributes changed.
+// Windows 10 1809 and later delete a read-only entry without touching its
+// attribute; the headers of our Windows 7 target do not declare the call.
+bool MarkForDeletionIgnoringReadOnly(HANDLE handle) {
+    constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    constexpr DWORD kDelete = 0x1;
+    constexpr DWORD kIgnoreReadOnlyAttribute = 0x10;
+    struct {
+        DWORD Flags;
+    } disposition = {kDelete | kIgnoreReadOnlyAttribute};
+    return SetFileInformationByHandle(handle, kFileDispositionInfoEx, &disposition, sizeof(disposition)) != FALSE;
+}
+
+bool SetAttributes(HANDLE handle, DWORD attributes) {
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic = {};  // times of zero are left as they are
+    basic.FileAttributes = attributes & kSettable;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic)) != FALSE;
+}
+
+// The read-only attribute belongs to the file, not to the name: another hard
+// link of it keeps the attribute. Where the system cannot ignore it, it is
+// cleared for the mark and put back through the same handle before the
+// handle closes.
+bool MarkReadOnlyForDeletion(HANDLE handle, DWORD attributes) {
+    if (MarkForDeletionIgnoringReadOnly(handle)) return true;
+    if (!SetAttributes(handle, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+    const bool marked = MarkForDeletion(handle);
+    SetAttributes(handle, attributes);
+    return marked;
+}
+
+// Deletes what the handle holds (it goes when the last handle to it closes).
+// Only ever called with the entry itself, so no link's target has its
+// attributes changed.
 bool DeleteThroughHandle(const OpenedEntry& entry) {
     if (!entry.deletable) return false;
     if (MarkForDeletion(entry.handle.get())) return true;
     if (!(entry.attributes & FILE_ATTRIBUTE_READONLY) || GetLastError() != ERROR_ACCESS_DENIED) return false;
-    constexpr DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    FILE_BASIC_INFO basic = {};  // times of zero are left as they are
-    basic.FileAttributes = entry.attributes & kSettable;
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(entry.handle.get(), FileBasicInfo, &basic, sizeof(basic)) &&
-           MarkForDeletion(entry.handle.get());
+    return MarkReadOnlyForDeletion(entry.handle.get(), entry.attributes);
 }
 
 bool RemoveOpened(OpenedEntry& entry, const std::wstring& path, Leftover leftover) {
@@ -116,15 +144,16 @@ bool RemoveOpened(OpenedEntry& entry, const std::wstring& path, Leftover leftove
     return deleted || LeaveBehind(path, leftover);
 }
 
-// The names in the folder the handle holds, "." and ".." left out; false
-// when the folder cannot be read to its end.
+// The names in the folder the handle holds, from its start, "." and ".."
+// left out; false when the folder cannot be read to its end. A name marked
+// for deletion is listed until the last handle to it closes.
 bool ListFolder(HANDLE folder, std::vector<std::wstring>& names) {
     constexpr size_t kListingBytes = 16384;
     std::vector<ULONGLONG> buffer(kListingBytes / sizeof(ULONGLONG));  // aligned as the entries need
     const BYTE* const bytes = reinterpret_cast<const BYTE*>(buffer.data());
     constexpr size_t kNameOffset = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
-    for (;;) {
-        if (!GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.data(), kListingBytes)) {
+    for (FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;; part = FileIdBothDirectoryInfo) {
+        if (!GetFileInformationByHandleEx(folder, part, buffer.data(), kListingBytes)) {
             return GetLastError() == ERROR_NO_MORE_FILES;
         }
         for (size_t offset = 0;;) {
@@ -137,6 +166,11 @@ bool ListFolder(HANDLE folder, std::vector<std::wstring>& names) {
             offset += entry->NextEntryOffset;
         }
     }
+}
+
+bool IsEmptyFolder(HANDLE folder) {
+    std::vector<std::wstring> names;
+    return ListFolder(folder, names) && names.empty();
 }
 
 bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath, Leftover leftover);
@@ -176,6 +210,14 @@ bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath
     return false;
 }
 
+// False also for a name marked for deletion: it stays until every program
+// that holds it open (sharing delete) has closed it.
+bool NothingAt(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 enum class Outcome { Refused, Missing, NotAFolder, Done, Failed };
 
 // The one tree delete of the engine; keepRoot leaves the named folder
@@ -186,10 +228,7 @@ Outcome DeleteTree(const char* dir, Leftover leftover, bool keepRoot) {
     // Wine shows a link as a reparse point here, though it follows it on
     // every open.
     const DWORD seen = GetFileAttributesW(root.c_str());
-    if (seen == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Outcome::Missing : Outcome::Failed;
-    }
+    if (seen == INVALID_FILE_ATTRIBUTES) return NothingAt(root) ? Outcome::Missing : Outcome::Failed;
     if (!(seen & FILE_ATTRIBUTE_DIRECTORY)) return Outcome::NotAFolder;
     OpenedEntry entry = OpenEntryItself(root);
     const EntryKind kind = KindOfEntry(entry, (seen & FILE_ATTRIBUTE_REPARSE_POINT) ? std::wstring() : entry.finalPath);
@@ -202,7 +241,9 @@ Outcome DeleteTree(const char* dir, Leftover leftover, bool keepRoot) {
     }
     if (kind == EntryKind::Link) return RemoveOpened(entry, root, leftover) ? Outcome::Done : Outcome::Failed;
     const bool contentsGone = RemoveContents(entry, root, leftover);
-    if (keepRoot) return contentsGone ? Outcome::Done : Outcome::Failed;
+    // Listed again: an entry marked for deletion that another program holds
+    // open is still inside.
+    if (keepRoot) return contentsGone && IsEmptyFolder(entry.handle.get()) ? Outcome::Done : Outcome::Failed;
     return RemoveOpened(entry, root, leftover) && contentsGone ? Outcome::Done : Outcome::Failed;
 }
 
@@ -213,7 +254,10 @@ std::string WithBackslash(std::string folder) {
     return folder;
 }
 
-bool DeleteFolder(const char* dir) { return DeleteTree(dir, Leftover::Stays, false) == Outcome::Done; }
+bool DeleteFolder(const char* dir) {
+    // A folder marked for deletion stays while another program holds it open.
+    return DeleteTree(dir, Leftover::Stays, false) == Outcome::Done && NothingAt(TreeRoot(dir));
+}
 
 bool EmptyFolder(const char* dir) { return DeleteTree(dir, Leftover::Stays, true) == Outcome::Done; }
 

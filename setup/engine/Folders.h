@@ -21,11 +21,14 @@ std::string WithBackslash(std::string folder);
 // that it can be neither renamed nor swapped, while its contents are listed
 // and deleted. A link (junction or symbolic link, to a folder or a file) is
 // removed as a link and never entered: what it points to stays as it is,
-// attributes included. Read-only files and folders are made writable and
-// deleted. Paths are in the ANSI code page; names inside the tree may be in
-// any script. A relative path, a drive root ("C:\", "C:") and a share root
-// ("\\server\share") are refused: nothing is done. Trailing backslashes are
-// ignored ("C:\x\\" is the folder C:\x).
+// attributes included. Read-only files and folders are deleted; a file's
+// other hard links keep it as it was, read-only attribute included. An entry
+// that another program holds open sharing delete is only marked, and stays
+// (and counts as staying) until that program closes it. Paths are in the
+// ANSI code page; names inside the tree may be in any script. A relative
+// path, a drive root ("C:\", "C:") and a share root ("\\server\share") are
+// refused: nothing is done. Trailing backslashes are ignored ("C:\x\\" is
+// the folder C:\x).
 
 // Deletes a folder with everything in it, for good (not to the recycle bin).
 // A folder that is itself a link loses only the link. False for a null,

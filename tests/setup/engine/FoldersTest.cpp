@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "FinishingSupport.h"
+#include "fileutl/WinFileFind.h"
 #include "platform/Handles.h"
 #include "setup/engine/Folders.h"
 #include "support/TestSupport.h"
@@ -30,6 +32,13 @@ bool ExistsWide(const std::wstring& path) { return GetFileAttributesW(path.c_str
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// True when the folder above path lists it, also while it is marked for
+// deletion (Windows then opens it no more, so Exists says false).
+bool IsListed(const std::string& path) {
+    tessa::WinFileFindA find;
+    return find.Open(path.c_str());
+}
+
 bool HasAttribute(const std::string& path, DWORD attribute) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
@@ -41,12 +50,16 @@ bool IsBelow(const std::string& path, const std::string& folder) {
     return path.size() > prefix.size() && lstrcmpiA(path.substr(0, prefix.size()).c_str(), prefix.c_str()) == 0;
 }
 
-// A file another program has open without sharing delete: it cannot go now.
-class BusyFile {
+// A file or folder another program has open. Without sharing delete it
+// cannot go now; sharing delete, it can only be marked for deletion, and
+// goes when this lets it go.
+class HeldEntry {
 public:
-    explicit BusyFile(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    explicit HeldEntry(const std::wstring& path, DWORD share = FILE_SHARE_READ)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr)) {}
     bool held() const { return static_cast<bool>(handle_); }
+    void Release() { handle_.reset(); }
 
 private:
     platform::KernelHandle handle_;
@@ -87,6 +100,8 @@ enum class Tree { Delete, Empty, Schedule };
 const char* Name(Tree function) {
     return function == Tree::Delete ? "DeleteFolder" : function == Tree::Empty ? "EmptyFolder" : "Schedule";
 }
+// How a failing parameterised test names its function.
+void PrintTo(Tree function, std::ostream* out) { *out << Name(function); }
 bool RunTree(Tree function, const std::string& path) {
     switch (function) {
         case Tree::Delete:
@@ -98,6 +113,20 @@ bool RunTree(Tree function, const std::string& path) {
     }
     return false;
 }
+
+// Wine follows a link on every open, so a tree delete there can only leave a
+// link where it is (or schedule it); Windows removes it as a link.
+bool LinksStay() { return testsupport::RunningUnderWine(); }
+
+// Under Wine the tests make links of the host's file system, which always
+// works; a file system of Windows may take none.
+#define SKIP_WHEN_LINK_FAILS(made)                                                                 \
+    do {                                                                                            \
+        if (!(made)) {                                                                              \
+            ASSERT_FALSE(testsupport::RunningUnderWine()) << "a link of the host could not be made"; \
+            GTEST_SKIP() << "no link can be made here";                                             \
+        }                                                                                           \
+    } while (false)
 
 // ---- DeleteFolder / EmptyFolder
 
@@ -160,7 +189,7 @@ TEST(DeleteFolderTest, DeletesNamesOutsideTheCodePage) {
             ASSERT_TRUE(WriteWide(busyName, "z"));
         }
         {
-            BusyFile busy(busyName);
+            HeldEntry busy(busyName);
             if (withBusy) {
                 ASSERT_TRUE(busy.held());
             }
@@ -245,9 +274,8 @@ TEST(DeleteFolderTest, RefusesPathsThatAreNoFolderOfTheirOwn) {
 
 // Links inside the folder, to a folder and to a file outside it, and a
 // folder that is itself a link: the links go, nothing of what they point
-// to, attributes included. Wine 8 follows a link on every open, so it
-// cannot remove one; there the links are all that stays, and the deletes
-// say so.
+// to, attributes included. Under Wine the links are all that stays, and the
+// deletes say so.
 TEST(DeleteFolderTest, RemovesLinksWithoutEnteringThem) {
     testsupport::TempDir temp;
     const LinkTarget outside{temp / "outside"};
@@ -256,7 +284,7 @@ TEST(DeleteFolderTest, RemovesLinksWithoutEnteringThem) {
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((folder + "\\own").c_str(), nullptr));
     ASSERT_TRUE(testsupport::WriteFileBytes(folder + "\\own\\file.txt", "x"));
-    if (!MakeDirectoryLink(folder + "\\link", outside.path)) GTEST_SKIP() << "no directory link can be made here";
+    SKIP_WHEN_LINK_FAILS(MakeDirectoryLink(folder + "\\link", outside.path));
     ASSERT_TRUE(MakeFileLink(folder + "\\file-link.txt", outside.path + "\\keep.txt"));
     const std::string linked = temp / "linked";
     ASSERT_TRUE(MakeDirectoryLink(linked, outside.path));
@@ -268,15 +296,17 @@ TEST(DeleteFolderTest, RemovesLinksWithoutEnteringThem) {
     const bool linkedGone = DeleteFolder((linked + "\\\\\\").c_str());
 
     outside.ExpectUntouched();
+    EXPECT_EQ(!LinksStay(), folderGone);
+    EXPECT_EQ(!LinksStay(), linkedGone);
     EXPECT_EQ(folderGone, !Exists(folder));
     EXPECT_EQ(linkedGone, !Exists(linked));
     EXPECT_FALSE(testsupport::DirectoryExists(folder + "\\own"));
+    EXPECT_EQ(LinksStay(), Exists(folder + "\\link"));
+    EXPECT_EQ(LinksStay(), Exists(folder + "\\file-link.txt"));
     RemoveLeftLink(folder + "\\link");
     RemoveLeftLink(folder + "\\file-link.txt");
     RemoveLeftLink(linked);
-    if (!folderGone) {
-        EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "more than the links stayed";
-    }
+    EXPECT_EQ(LinksStay(), RemoveDirectoryA(folder.c_str()) != FALSE) << "only the links stayed";
 }
 
 // What another user changes between the listing of a folder and the acting
@@ -348,7 +378,7 @@ TEST(DeleteFolderTest, DecidesOnEachEntryWhenActingOnIt) {
         bool result = false;
         {
             // Kept open: a walk that reaches the target leaves it to the restart.
-            BusyFile busy(testsupport::Widen(outside.path + "\\busy.txt"));
+            HeldEntry busy(testsupport::Widen(outside.path + "\\busy.txt"));
             ASSERT_TRUE(busy.held());
             ScopedFolderListedHook hook(ChangeAfterListing);
             result = RunTree(c.function, folder);
@@ -359,16 +389,15 @@ TEST(DeleteFolderTest, DecidesOnEachEntryWhenActingOnIt) {
         const std::vector<std::string> pending = PendingDeletions();
         outside.ExpectNothingScheduledBelow(pending);
         for (const std::string& entry : pending) EXPECT_FALSE(IsBelow(entry, link)) << entry;
+        const bool linkStays = linked && LinksStay();
+        EXPECT_EQ(linkStays, Exists(link));
         if (c.function == Tree::Schedule) {
             EXPECT_TRUE(result);
-            EXPECT_TRUE(!Exists(link) || PendingIndex(pending, link) != std::string::npos);
+            EXPECT_EQ(linkStays, PendingIndex(pending, link) != std::string::npos);
         } else {
-            EXPECT_EQ(result, !Exists(folder));
+            EXPECT_EQ(!linkStays, result);
         }
-        if (!linked) {
-            EXPECT_TRUE(result);
-            EXPECT_FALSE(Exists(folder));
-        }
+        EXPECT_EQ(linkStays, Exists(folder));
         RemoveLeftLink(link);
     }
 }
@@ -382,12 +411,125 @@ TEST(DeleteFolderTest, ReportsWhatStays) {
         const std::string folder = temp / "victim";
         ASSERT_TRUE(MakeTreeWithBusyFile(folder));
         {
-            BusyFile busy(testsupport::Widen(folder + "\\Sub\\busy.exe"));
+            HeldEntry busy(testsupport::Widen(folder + "\\Sub\\busy.exe"));
             ASSERT_TRUE(busy.held());
             EXPECT_FALSE(RunTree(function, folder));
         }
         EXPECT_EQ(std::vector<std::string>({"Sub\\", "Sub\\busy.exe"}), finishing::FolderTree(folder));
     }
+}
+
+// An entry that another program holds open sharing delete can only be
+// marked for deletion: it stays listed until that program lets it go, so
+// its folder is neither empty nor gone yet, and the deletes say so. Let go,
+// the marked entry goes by itself.
+TEST(DeleteFolderTest, CountsWhatAnotherProgramStillHoldsAsStaying) {
+    const struct {
+        Tree function;
+        const char* held;  // in the folder; "" is the folder itself
+    } cases[] = {{Tree::Delete, "free.txt"}, {Tree::Empty, "free.txt"}, {Tree::Delete, "Sub"},
+                 {Tree::Empty, "Sub"},       {Tree::Delete, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.function)) + " while \"" + c.held + "\" is held");
+        testsupport::TempDir temp;
+        const std::string folder = temp / "victim";
+        ASSERT_TRUE(MakeTreeWithBusyFile(folder));
+        const std::string held = *c.held ? folder + "\\" + c.held : folder;
+        HeldEntry holder(testsupport::Widen(held), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_TRUE(holder.held());
+
+        EXPECT_FALSE(RunTree(c.function, folder));
+        EXPECT_TRUE(IsListed(held));
+        holder.Release();
+
+        EXPECT_FALSE(Exists(held)) << "it was marked for deletion";
+        EXPECT_EQ(std::vector<std::string>(), finishing::FolderTree(folder)) << "more than the held entry stayed";
+    }
+}
+
+// Each tree function in turn, on a folder in a fresh temporary folder, the
+// restart's list kept as it was.
+class EachTreeFunction : public ::testing::TestWithParam<Tree> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pendingKept.saved());
+        pendingBefore = PendingDeletions();
+    }
+    bool RunOnFolder() const { return RunTree(GetParam(), folder); }
+
+    testsupport::ScopedPendingRenames pendingKept;
+    testsupport::TempDir temp;
+    const std::string folder = temp / "victim";
+    std::vector<std::string> pendingBefore;
+};
+
+INSTANTIATE_TEST_SUITE_P(Tree, EachTreeFunction, ::testing::Values(Tree::Delete, Tree::Empty, Tree::Schedule),
+                         [](const auto& paramInfo) { return std::string(Name(paramInfo.param)); });
+
+// The read-only attribute belongs to the file, not to its name: a hard link
+// in the folder goes, and the file under its other name outside stays
+// exactly as it was.
+TEST_P(EachTreeFunction, LeavesOtherHardLinksOfAReadOnlyFileAsTheyWere) {
+    const std::string outside = temp / "outside.txt";
+    ASSERT_TRUE(testsupport::WriteFileBytes(outside, "keep"));
+    ASSERT_TRUE(SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD attributes = GetFileAttributesA(outside.c_str());
+    const std::string link = folder + "\\sub\\link.txt";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA(link.c_str(), outside.c_str(), nullptr));
+    ASSERT_TRUE(HasAttribute(link, FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_TRUE(RunOnFolder());
+
+    EXPECT_FALSE(Exists(link));
+    EXPECT_EQ(attributes, GetFileAttributesA(outside.c_str())) << "the file's attributes changed";
+    EXPECT_EQ("keep", testsupport::ReadFileBytes(outside));
+    EXPECT_EQ(GetParam() == Tree::Empty, testsupport::DirectoryExists(folder));
+    EXPECT_EQ(pendingBefore, PendingDeletions()) << "nothing had to wait for the restart";
+}
+
+// Each folder is held while it is walked: between its listing and the
+// acting on its entries nobody can rename it (to put something else in its
+// place), and the walk goes on to its end.
+struct RenameAttempt {
+    std::wstring folder;
+    bool moved;
+    DWORD error;
+};
+std::vector<RenameAttempt> renameAttempts;
+
+void TryToRenameListedFolder(const std::wstring& folder) {
+    const bool moved = MoveFileExW(folder.c_str(), (folder + L"-moved").c_str(), 0) != FALSE;
+    renameAttempts.push_back({folder, moved, moved ? ERROR_SUCCESS : GetLastError()});
+}
+
+TEST_P(EachTreeFunction, HoldsEachFolderAgainstRenamingWhileWalkingIt) {
+    ASSERT_TRUE(MakeTreeWithBusyFile(folder));
+    renameAttempts.clear();
+
+    bool result = false;
+    {
+        ScopedFolderListedHook hook(TryToRenameListedFolder);
+        result = RunOnFolder();
+    }
+
+    for (const RenameAttempt& attempt : renameAttempts) {
+        SCOPED_TRACE(testsupport::Narrow(attempt.folder));
+        EXPECT_FALSE(attempt.moved) << "renamed while it was walked";
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), attempt.error);
+        EXPECT_FALSE(ExistsWide(attempt.folder + L"-moved"));
+    }
+    const std::string walked[] = {folder, folder + "\\Sub"};
+    ASSERT_EQ(2u, renameAttempts.size()) << "each folder is listed once";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(CSTR_EQUAL, CompareStringOrdinal(renameAttempts[i].folder.c_str(), -1,
+                                                   testsupport::Widen(walked[i]).c_str(), -1, TRUE));
+    }
+    EXPECT_TRUE(result);
+    EXPECT_EQ(std::vector<std::string>(), finishing::FolderTree(folder));
+    EXPECT_EQ(GetParam() == Tree::Empty, testsupport::DirectoryExists(folder));
+    EXPECT_EQ(pendingBefore, PendingDeletions());
 }
 
 class CopyFolderTest : public ::testing::Test {
@@ -475,7 +617,7 @@ TEST(ScheduleTreeDeletionAtRestart, DeletesWhatItCanAndSchedulesTheRest) {
     const std::string cache = dir / "cache\\";
     ASSERT_TRUE(MakeTreeWithBusyFile(cache));
     {
-        BusyFile busy(testsupport::Widen(cache + "Sub\\busy.exe"));
+        HeldEntry busy(testsupport::Widen(cache + "Sub\\busy.exe"));
         ASSERT_TRUE(busy.held());
         EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
     }
@@ -504,13 +646,13 @@ TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
     const std::string cache = dir / "cache\\";
     ASSERT_TRUE(CreateDirectoryA(cache.c_str(), nullptr));
     ASSERT_TRUE(testsupport::WriteFileBytes(cache + "free.txt", "x"));
-    if (!MakeDirectoryLink(cache + "link", outside.path)) GTEST_SKIP() << "no directory link can be made here";
+    SKIP_WHEN_LINK_FAILS(MakeDirectoryLink(cache + "link", outside.path));
     const std::string linkedCache = dir / "linked-cache";
     ASSERT_TRUE(MakeDirectoryLink(linkedCache, outside.path));
 
     {
         // Kept open: a walk that reaches the target leaves it to the restart.
-        BusyFile busy(testsupport::Widen(outside.path + "\\busy.txt"));
+        HeldEntry busy(testsupport::Widen(outside.path + "\\busy.txt"));
         ASSERT_TRUE(busy.held());
         EXPECT_TRUE(ScheduleTreeDeletionAtRestart(cache));
         EXPECT_TRUE(ScheduleTreeDeletionAtRestart(linkedCache + "\\"));
@@ -526,7 +668,8 @@ TEST(ScheduleTreeDeletionAtRestart, RemovesLinksWithoutEnteringThem) {
         EXPECT_NE(0, lstrcmpiA(path.c_str(), outside.path.c_str()));
     }
     for (const std::string& link : {cache + "link", linkedCache}) {
-        EXPECT_TRUE(!Exists(link) || PendingIndex(pending, link) != std::string::npos) << link;
+        EXPECT_EQ(LinksStay(), Exists(link)) << link;
+        EXPECT_EQ(LinksStay(), PendingIndex(pending, link) != std::string::npos) << link;
         // Whatever stays of a link is taken away here, before the folder's
         // own clean-up could enter it.
         RemoveLeftLink(link);
