@@ -4,6 +4,7 @@
 #include <aclapi.h>
 #include <objbase.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,8 +14,6 @@
 #include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "setup/engine/EntryOpen.h"
-// After the entry kinds, whose Folder its Folder interface would shadow.
-#include <shlobj.h>  // NOLINT(llvm-include-order)
 #include "setup/engine/Folders.h"
 #include "setup/engine/Suite.h"
 #include "system/IniAccess.h"
@@ -233,7 +232,7 @@ std::string MoveAside(OpenedEntry& level, EntryKind kind, const std::string& pat
 // owner: a restart deletion inside a folder its owner can still change could
 // be led anywhere.
 void DeleteMovedCache(const std::string& aside, EntryKind kind) {
-    if (kind == EntryKind::Folder) {
+    if (kind == EntryKind::Directory) {
         DeleteFolder(aside.c_str());
     } else {
         // A file or a link in the cache's place: only the name goes.
@@ -255,14 +254,14 @@ bool PrepareLevel(const std::string& path, const std::wstring& parentFinal, cons
             // Nobody but an administrator can rename or replace it in its
             // parent, and it holds nothing yet.
             level = OpenEntryItself(widePath, READ_CONTROL);
-            return KindOfEntry(level, expected) == EntryKind::Folder;
+            return KindOfEntry(level, expected) == EntryKind::Directory;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
         OpenedEntry existing = OpenEntryItself(widePath, READ_CONTROL);
         const EntryKind kind = KindOfEntry(existing, expected);
         if (kind == EntryKind::Gone) continue;
         if (kind == EntryKind::Unopened) return false;
-        if (kind == EntryKind::Folder && HasTrustedRights(existing.handle.get(), role)) {
+        if (kind == EntryKind::Directory && HasTrustedRights(existing.handle.get(), role)) {
             level = std::move(existing);
             return true;
         }
@@ -409,7 +408,7 @@ bool IsTrustedCacheFolder(const std::string& cacheDir) {
     if (parentFinal.empty()) return false;
     const OpenedEntry cache = OpenEntryItself(vq::AnsiToWide(folder), READ_CONTROL);
     const std::wstring expected = parentFinal + L"\\" + vq::AnsiToWide(folder.substr(parent.size() + 1));
-    return KindOfEntry(cache, expected) == EntryKind::Folder && HasTrustedRights(cache.handle.get(), Role::Cache);
+    return KindOfEntry(cache, expected) == EntryKind::Directory && HasTrustedRights(cache.handle.get(), Role::Cache);
 }
 
 bool CopyIntoCache(const std::string& source, const std::string& cacheDir) {

@@ -45,7 +45,7 @@ EntryKind KindOfEntry(const OpenedEntry& entry, const std::wstring& expectedFina
     if (!entry.handle) return IsGone(entry.error) ? EntryKind::Gone : EntryKind::Unopened;
     if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
     if (!SamePath(entry.finalPath, expectedFinalPath)) return EntryKind::Elsewhere;
-    return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+    return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::File;
 }
 
 std::wstring FinalPathOf(HANDLE handle) {

@@ -26,7 +26,7 @@ struct OpenedEntry {
 };
 
 // What an opened entry turned out to be.
-enum class EntryKind { Gone, Unopened, Link, Elsewhere, Folder, File };
+enum class EntryKind { Gone, Unopened, Link, Elsewhere, Directory, File };
 
 // Opens path itself with the rights to list it and read and write its attributes, plus extraAccess,
 // and DELETE when that can be had (on a sharing violation it is opened again without DELETE).

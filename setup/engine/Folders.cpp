@@ -202,7 +202,7 @@ bool RemoveEntry(const std::wstring& path, const std::wstring& expectedFinalPath
         case EntryKind::Link:
         case EntryKind::File:
             return RemoveOpened(entry, path, leftover);
-        case EntryKind::Folder: {
+        case EntryKind::Directory: {
             const bool contentsGone = RemoveContents(entry, path, leftover);
             return RemoveOpened(entry, path, leftover) && contentsGone;
         }
@@ -234,7 +234,7 @@ Outcome DeleteTree(const char* dir, Leftover leftover, bool keepRoot) {
     const EntryKind kind = KindOfEntry(entry, (seen & FILE_ATTRIBUTE_REPARSE_POINT) ? std::wstring() : entry.finalPath);
     if (kind == EntryKind::Gone) return Outcome::Missing;
     if (kind == EntryKind::File) return Outcome::NotAFolder;
-    if (kind == EntryKind::Unopened || (keepRoot && kind != EntryKind::Folder)) return Outcome::Failed;
+    if (kind == EntryKind::Unopened || (keepRoot && kind != EntryKind::Directory)) return Outcome::Failed;
     if (kind == EntryKind::Elsewhere) {
         entry.handle.reset();
         return LeaveBehind(root, leftover) ? Outcome::Done : Outcome::Failed;
