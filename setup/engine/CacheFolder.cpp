@@ -291,40 +291,20 @@ bool SplitLevels(const std::string& levels, std::vector<std::string>& names) {
     return !names.empty();
 }
 
-struct FileId {
-    DWORD volume = 0;
-    DWORD high = 0;
-    DWORD low = 0;
-    bool operator==(const FileId& other) const {
-        return volume == other.volume && high == other.high && low == other.low;
-    }
-};
-
-bool ReadFileId(const std::wstring& path, FileId& id) {
-    const KernelHandle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return false;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle.get(), &information)) return false;
-    id = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
-    return true;
-}
-
 enum class Placement { Same, Inside, Apart };
 
 // Where folder lies against cache, by the folders' identities, so that other
 // spellings of one path (short names, letter case) are seen through.
 Placement PlaceAgainst(const std::string& folder, const std::string& cache) {
     FileId cacheId;
-    if (!ReadFileId(vq::AnsiToWide(cache), cacheId)) return Placement::Apart;
+    if (!ReadFileIdOf(vq::AnsiToWide(cache), cacheId)) return Placement::Apart;
     char full[MAX_PATH * 2] = {};
     const DWORD length = GetFullPathNameA(folder.c_str(), MAX_PATH * 2, full, nullptr);
     if (length == 0 || length >= MAX_PATH * 2) return Placement::Apart;
     for (std::string path = tessa::StripTrailingBackslashes(full), first = path; path.size() > 2;
          path = tessa::ParentDirectory(path)) {
         FileId id;
-        if (ReadFileId(vq::AnsiToWide(path), id) && id == cacheId) {
+        if (ReadFileIdOf(vq::AnsiToWide(path), id) && id == cacheId) {
             return path == first ? Placement::Same : Placement::Inside;
         }
     }

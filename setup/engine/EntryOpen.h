@@ -6,6 +6,7 @@
 //   KindOfEntry       the kind, given where the entry was expected to lie
 //   FinalPathOf       where a handle's object lies
 //   SamePath          paths compared as the file system does
+//   FileId            which file or folder a handle or path holds
 #pragma once
 
 #include <windows.h>
@@ -38,3 +39,18 @@ EntryKind KindOfEntry(const OpenedEntry& entry, const std::wstring& expectedFina
 std::wstring FinalPathOf(HANDLE handle);
 // Case-insensitive ordinal comparison of two paths.
 bool SamePath(const std::wstring& a, const std::wstring& b);
+
+// The identity of a file or folder on its volume: two paths, or a path and a
+// handle, name the same object exactly when their identities are equal.
+struct FileId {
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+    bool operator==(const FileId& other) const {
+        return volume == other.volume && high == other.high && low == other.low;
+    }
+    bool operator!=(const FileId& other) const { return !(*this == other); }
+};
+bool ReadFileId(HANDLE handle, FileId& id);
+// Opened without any right that could keep another program out, links followed.
+bool ReadFileIdOf(const std::wstring& path, FileId& id);

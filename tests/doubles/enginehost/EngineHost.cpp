@@ -25,6 +25,7 @@
 #include "platform/Seams.h"
 #include "setup/engine/CacheFolder.h"
 #include "setup/engine/DriverInstallers.h"
+#include "setup/engine/EntryOpen.h"
 #include "setup/engine/RegUnInstall.h"
 #include "setup/engine/SetupHelper.h"
 
@@ -38,37 +39,21 @@ std::wstring OwnFile() {
 
 // The folders that show an ordinary user as their owner, by identity (a
 // folder made later in the place of one stays the program's own).
-struct FolderId {
-    DWORD volume;
-    DWORD high;
-    DWORD low;
-};
-std::vector<FolderId>& ForeignFolders() {
-    static std::vector<FolderId> folders;
+std::vector<FileId>& ForeignFolders() {
+    static std::vector<FileId> folders;
     return folders;
 }
 
-bool IdOf(HANDLE object, FolderId& id) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(object, &information)) return false;
-    id = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
-    return true;
-}
-
 void AddForeignFolder(const wchar_t* path) {
-    const HANDLE folder = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) return;
-    FolderId id{};
-    if (IdOf(folder, id)) ForeignFolders().push_back(id);
-    CloseHandle(folder);
+    FileId id;
+    if (ReadFileIdOf(path, id)) ForeignFolders().push_back(id);
 }
 
 bool IsForeign(HANDLE object) {
-    FolderId id{};
-    if (!IdOf(object, id)) return false;
-    for (const FolderId& foreign : ForeignFolders()) {
-        if (foreign.volume == id.volume && foreign.high == id.high && foreign.low == id.low) return true;
+    FileId id;
+    if (!ReadFileId(object, id)) return false;
+    for (const FileId& foreign : ForeignFolders()) {
+        if (foreign == id) return true;
     }
     return false;
 }

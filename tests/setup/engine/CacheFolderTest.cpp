@@ -19,6 +19,7 @@
 #include "platform/Handles.h"
 #include "platform/Seams.h"
 #include "setup/engine/CacheFolder.h"
+#include "setup/engine/EntryOpen.h"
 #include "setup/engine/Folders.h"
 #include "setup/engine/SetupHelper.h"
 #include "support/TestSupport.h"
@@ -192,13 +193,9 @@ void ExpectAdminOnly(const Creation& creation) {
 
 // The identity of a file or folder, to tell a folder used from one made anew.
 std::string IdentityOf(const std::string& path) {
-    const platform::KernelHandle handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!handle || !GetFileInformationByHandle(handle.get(), &information)) return "<none>";
-    return std::to_string(information.dwVolumeSerialNumber) + ":" + std::to_string(information.nFileIndexHigh) +
-           ":" + std::to_string(information.nFileIndexLow);
+    FileId id;
+    if (!ReadFileIdOf(testsupport::Widen(path), id)) return "<none>";
+    return std::to_string(id.volume) + ":" + std::to_string(id.high) + ":" + std::to_string(id.low);
 }
 
 class CacheFolderTest : public ::testing::Test {
