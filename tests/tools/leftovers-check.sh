@@ -2,11 +2,11 @@
 # tools/wine-env's scan for processes left by a run (wine_env_leftovers),
 # run many times over prefixes where nothing runs but one stray process of
 # ours: every scan must name that stray, and nothing else. The scan runs in
-# a shell that carries the prefix and the run's mark in its environment, as
-# the test command's end does, so its own commands (the grep, the shell's
-# subshells) carry them too; a scan that counted those named a process that
-# was gone a moment later in more than half of its scans, and the test
-# command then ended the prefix's Wine and waited its grace time for it.
+# a shell started with the prefix and the run's mark in its environment, so
+# that its own commands (the grep, the shell's subshells) carry them too, as
+# the test command's grep does (it exports both). A scan that counted its
+# own named a process that was gone a moment later in many of its scans,
+# and the test command then ended the prefix's Wine and waited for it.
 #   leftovers-check.sh REPOSITORY
 set -euo pipefail
 repo="$1"
@@ -52,8 +52,9 @@ start_stray() {
 
 failures=0
 # CASE|SCANS|the WINEPREFIX of the scanning shell and the stray|the RUN the scan is given
-# Before the scan took its list whole, the first and the last case named a
-# phantom in 17 to 39 of 60 scans; the copy's check gave the grep time to end.
+# Before the scan took its list whole, a scan that read its candidates while
+# its grep was still ending named the grep: 27 of 60, 9 of 20 and 8 of 30
+# scans in one run of these cases.
 cases=(
   "the test command's end: the build's prefix and the run's mark|60|$build/wineprefix|$mark"
   "a scenario's machine, a copy of the build's prefix|20|$copy|"
