@@ -13,6 +13,7 @@
 #include "setup/window/Selection.h"
 #include "system/Helper.h"
 #include "setup/window/Main.h"
+#include "support/TestSupport.h"
 #include "system/IniAccess.h"
 
 namespace {
@@ -287,19 +288,25 @@ TEST(SelectionTest, RequiredSpaceIsTheCoreAndTheCheckedEntries) {
     EXPECT_TRUE(form->InstallButton->Enabled());
     EXPECT_FALSE(form->AllChecked());
     // The drive is the machine's: other programs (other tests) change its
-    // free space at any time. The label is compared with a reading that
-    // held still around the update, read again as long as it did not.
+    // free space at any time, also back and forth between two readings. The
+    // label must match a reading that held still around the update; an
+    // update that the drive's changes may have reached is tried again.
     const std::string root = form->SetupManager()->GetRootPath();
-    bool still = false;
-    for (int attempt = 0; attempt < 50 && !still; ++attempt) {
+    bool matched = false;
+    std::wstring lastReading;
+    std::wstring lastLabel;
+    for (int attempt = 0; attempt < 50 && !matched; ++attempt) {
         const std::wstring before = AvailableSpaceText(FreeBytesOnRootOf(root));
         form->SelectAllClick(nullptr);
+        const std::wstring label = form->AvailableSizeLabel->Caption();
         const std::wstring after = AvailableSpaceText(FreeBytesOnRootOf(root));
         if (before != after) continue;
-        still = true;
-        EXPECT_EQ(before, form->AvailableSizeLabel->Caption());
+        lastReading = before;
+        lastLabel = label;
+        matched = label == before;
     }
-    EXPECT_TRUE(still) << "the drive's free space changed during each of 50 updates";
+    EXPECT_TRUE(matched) << "in 50 updates the label never showed a free space that held still around it; last "
+                         << testsupport::Narrow(lastLabel) << " against " << testsupport::Narrow(lastReading);
     EXPECT_TRUE(form->AllChecked());
 }
 
